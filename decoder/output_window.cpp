@@ -1,0 +1,54 @@
+#include "decoder/output_window.h"
+
+#include <string.h>
+
+#include "app/failure_exits.h"
+#include "archive/process_state.h"
+
+uint8_t skip_flag;
+uint8_t window_buffer[window_size];
+int32_t window_base;
+int32_t output_position;
+
+static void write_front(int32_t count) {
+  platform_files->write_exact(&output_file, window_buffer, count);
+  if (platform_files->io_result() != 0) report_write_failure();
+}
+
+void window_reset() {
+  output_position = 0;
+  window_base = 0;
+}
+
+void window_shift() {
+  if (skip_flag == 0) write_front(window_piece);
+  memcpy(window_buffer, window_buffer + window_piece, window_history);
+  window_base += window_piece;
+}
+
+void window_copy(int32_t distance, int32_t length) {
+  int32_t held = output_position - window_base;
+  int32_t room = window_size - held;
+  if (length > room) {
+    // The copy crosses a shift: byte by byte, each read against the
+    // window_base of its moment.
+    for (int32_t k = 0; k < length; ++k) window_put(window_byte(output_position - distance));
+    return;
+  }
+  uint8_t* out = window_buffer + held;
+  const uint8_t* from = out - distance;
+  output_position += length;
+  if (distance >= 8 && length + 8 <= room) {
+    // Eight bytes at a time never read a byte of the same step. The last
+    // step may write past the copy into free room of the buffer.
+    for (int32_t k = 0; k < length; k += 8) memcpy(out + k, from + k, 8);
+  } else if (distance == 1) {
+    memset(out, *from, static_cast<size_t>(length));
+  } else {
+    for (int32_t k = 0; k < length; ++k) out[k] = from[k];
+  }
+}
+
+void window_flush() {
+  if (output_position > window_base) write_front(output_position - window_base);
+}
