@@ -1,0 +1,188 @@
+// The Windows build of the portable tool under Wine, on archives the Linux
+// build packs: the same listing, the same verdicts, and the files written
+// through the Win32 file layer, Japanese names included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "wine_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct tool_run {
+  int exit_code = -1;
+  std::string out, err;  // line ends as LF
+};
+
+std::string text_of_file(const fs::path& file) {
+  std::vector<uint8_t> bytes = read_file(file);
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (b != '\r') text += static_cast<char>(b);
+  }
+  return text;
+}
+
+// Runs `arguments` in `folder` with stdout and stderr caught in files.
+tool_run run_in(const std::vector<std::string>& arguments, const fs::path& folder) {
+  temp_dir caught;
+  fs::path out = caught / "out", err = caught / "err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  tool_run run;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.out = text_of_file(out);
+  run.err = text_of_file(err);
+  return run;
+}
+
+tool_run linux_tool(std::vector<std::string> arguments, const fs::path& folder) {
+  arguments.insert(arguments.begin(), QUORVEX_CLI);
+  return run_in(arguments, folder);
+}
+
+tool_run windows_tool(std::vector<std::string> arguments, const fs::path& folder) {
+  std::vector<std::string> command = {"timeout", "120", QUORVEX_SOURCE_DIR "/scripts/run-under-wine", "--session",
+                                      QUORVEX_WINE_SESSION, "wine", win32_build_file("quorvex.exe").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_in(command, folder);
+}
+
+std::string dump(const tool_run& run) {
+  return "exit " + std::to_string(run.exit_code) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
+}
+
+// Content that takes several rebuilds of the code trees.
+std::vector<uint8_t> sample_data(size_t size) {
+  std::vector<uint8_t> data(size);
+  uint32_t x = 7;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    data[i] = (i % 64 < 40) ? static_cast<uint8_t>('a' + (x >> 16) % 16) : static_cast<uint8_t>(x >> 24);
+  }
+  return data;
+}
+
+const std::string table_text = "one\r\ntwo\r\n";
+const int64_t packed_at = 1600000000;  // 2020-09-13T12:26:40Z
+const std::string password = "表の鍵";  // code page 932 only after conversion
+
+class ToolUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir / "src" / "資料" / "表.txt", table_text);  // 表 ends in the byte 0x5C
+    write_file(dir / "src" / "readme.txt", sample_data(40000));
+    fs::create_directories(dir / "src" / "資料" / "空");
+    pack("a.exe", {});
+    pack("locked.exe", {"--password", password});
+    std::vector<uint8_t> damaged = read_file(dir / "a.exe");
+    damaged[damaged.size() - 10] ^= 0x40;
+    write_file(dir / "damaged.exe", damaged);
+  }
+
+  void pack(const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"pack", "-o", name, "--stub", win32_build_file("quorvex-stub.exe").string(),
+                                          "--comment", "テスト用 表", "--time-source", "fixed=2020-09-13T12:26:40Z",
+                                          "-C", "src", "資料", "readme.txt"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    tool_run made = linux_tool(arguments, dir.path());
+    ASSERT_EQ(made.exit_code, 0) << dump(made);
+  }
+
+  temp_dir dir;
+};
+
+TEST_F(ToolUnderWine, ListJsonIsTheLinuxBuildsLineForLine) {
+  tool_run windows = windows_tool({"list", "--json", "a.exe"}, dir.path());
+  tool_run linux = linux_tool({"list", "--json", "a.exe"}, dir.path());
+
+  ASSERT_EQ(windows.exit_code, 0) << dump(windows);
+  EXPECT_EQ(windows.out, linux.out);
+  const std::string at = std::to_string(filetime_of(packed_at));
+  EXPECT_EQ(windows.out.rfind("{\"comment\":\"テスト用 表\",\"launch\":\"\",\"protected\":false}\n", 0), 0u)
+      << windows.out;
+  EXPECT_NE(windows.out.find("{\"name\":\"資料/表.txt\",\"type\":\"file\",\"size\":10,\"creation\":" + at +
+                             ",\"access\":" + at + ",\"write\":" + at + "}\n"),
+            std::string::npos)
+      << windows.out;
+  EXPECT_NE(windows.out.find("{\"name\":\"資料/空\",\"type\":\"dir\""), std::string::npos) << windows.out;
+}
+
+// test reads and decodes everything; its verdict and messages are the Linux
+// build's, and its exit code says what went wrong.
+TEST_F(ToolUnderWine, TestGivesTheLinuxBuildsVerdictAndExitCode) {
+  struct test_case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string said;  // on stdout when sound, on stderr otherwise
+  } const cases[] = {
+      {{"test", "a.exe"}, 0, "a.exe: sound: 2 files, 2 folders, 40010 bytes"},
+      {{"test", "locked.exe", "-p", password}, 0, "locked.exe: sound: 2 files, 2 folders, 40010 bytes"},
+      {{"test", "locked.exe", "-p", "表の鍵x"}, 3, "locked.exe: wrong password"},
+      {{"test", "damaged.exe"}, 1, "the archive is damaged"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.arguments[1] + (c.arguments.size() > 2 ? " -p " + c.arguments.back() : ""));
+    tool_run windows = windows_tool(c.arguments, dir.path());
+    tool_run linux = linux_tool(c.arguments, dir.path());
+    EXPECT_EQ(windows.exit_code, c.exit_code) << dump(windows);
+    EXPECT_NE((c.exit_code == 0 ? windows.out : windows.err).find(c.said), std::string::npos) << dump(windows);
+    EXPECT_EQ(windows.out, linux.out);
+    EXPECT_EQ(windows.err, linux.err);
+  }
+}
+
+TEST_F(ToolUnderWine, ExtractWritesEveryByteAndTimeIntoAJapaneseFolderGivenAsAWindowsPath) {
+  fs::path out = dir / "出力";
+  tool_run first = windows_tool({"extract", "-d", windows_path(out), "locked.exe", "-p", password}, dir.path());
+
+  ASSERT_EQ(first.exit_code, 0) << dump(first);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(read_file(out / "資料" / "表.txt"), read_file(dir / "src" / "資料" / "表.txt"));
+  EXPECT_EQ(read_file(out / "readme.txt"), sample_data(40000));
+  EXPECT_TRUE(fs::is_directory(out / "資料" / "空"));
+  EXPECT_EQ(last_write_filetime(out / "資料" / "表.txt"), filetime_of(packed_at));
+  EXPECT_EQ(last_write_filetime(out / "readme.txt"), filetime_of(packed_at));
+
+  // Without a console nobody can be asked about the existing files.
+  write_file(out / "資料" / "表.txt", std::string("changed"));
+  tool_run again = windows_tool({"extract", "-d", "出力", "a.exe"}, dir.path());
+  EXPECT_EQ(again.exit_code, 5) << dump(again);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << dump(again);
+  tool_run always = windows_tool({"extract", "-d", "出力", "--overwrite", "always", "a.exe"}, dir.path());
+  EXPECT_EQ(always.exit_code, 0) << dump(always);
+  EXPECT_EQ(read_file(out / "資料" / "表.txt"), read_file(dir / "src" / "資料" / "表.txt"));
+}
+
+TEST_F(ToolUnderWine, PackIsLeftToTheLinuxBuild) {
+  tool_run run = windows_tool({"pack", "-o", "new.exe", "src"}, dir.path());
+
+  EXPECT_EQ(run.exit_code, 2) << dump(run);
+  EXPECT_NE(run.err.find("Linux"), std::string::npos) << dump(run);
+  EXPECT_FALSE(fs::exists(dir / "new.exe"));
+}
+
+}  // namespace
