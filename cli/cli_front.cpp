@@ -240,10 +240,12 @@ void start_progress() {
 void update_progress() {
   if (!progress) return;
   // The bar counts the archive read; the name carries what has been written.
-  std::string written = amount_text(cli_files_seen.bytes_written) + " written  ";
-  progress->begin(written + entry_shown());
-  progress->advance(static_cast<uint64_t>(cli_files_seen.archive_position - progress_position));
+  // The pump comes every few microseconds: the name is made only when the
+  // bar is about to be drawn.
+  uint64_t read = static_cast<uint64_t>(cli_files_seen.archive_position - progress_position);
   progress_position = cli_files_seen.archive_position;
+  if (progress->redraw_due()) progress->begin(amount_text(cli_files_seen.bytes_written) + " written  " + entry_shown());
+  progress->advance(read);
 }
 
 void stop_progress() {

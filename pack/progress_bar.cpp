@@ -110,6 +110,10 @@ void progress_bar::finish() {
   shown_ = false;
 }
 
+bool progress_bar::redraw_due() const {
+  return shown_ && (!drawn_ || std::chrono::steady_clock::now() - last_draw_ >= redraw_interval);
+}
+
 void progress_bar::draw(bool now) {
   if (!shown_) return;
   auto time = std::chrono::steady_clock::now();

@@ -23,6 +23,9 @@ class progress_bar {
 
   void begin(const std::string& name);
   void advance(uint64_t bytes);
+  // Whether the next begin or advance would redraw: a caller whose name costs
+  // work to make can skip making it when not.
+  bool redraw_due() const;
   // A line of its own on `stream`, with the bar out of its way.
   void print(FILE* stream, const std::string& line);
   // Takes the bar off the screen.
