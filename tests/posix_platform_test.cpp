@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "platform/posix/posix_files.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
@@ -50,6 +52,7 @@ TEST(PosixPaths, NameThatDoesNotConvertIsAClearErrorNotAMangledFile) {
   EXPECT_EQ(fl.io_result(), EILSEQ);
   EXPECT_EQ(fl.find_path(bad.c_str()), path_absent);
   EXPECT_FALSE(fl.create_folder(bad.c_str()));
+  EXPECT_EQ(fl.io_result(), EILSEQ);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -80,6 +83,23 @@ TEST(PosixFiles, ExactAndCountedReadsAndTheIoResult) {
   EXPECT_EQ(fl.io_result(), 0);
   fl.close(&file);
   EXPECT_NE(fl.io_result(), 0) << "closing a file that is not open fails";
+}
+
+TEST(PosixFiles, TheEndOfAFileThatGrewAfterOpeningIsWhereItIsNow) {
+  temp_dir dir;
+  write_file(dir / "f", std::string("0123"));
+  std::string path = logic_path(dir / "f");
+  platform_file file = {};
+  fl.open_read(&file, path.c_str());
+  char buffer[8];
+  EXPECT_EQ(fl.read_counted(&file, buffer, 8), 4);
+  EXPECT_TRUE(fl.at_end(&file));
+  std::ofstream(dir / "f", std::ios::app) << "45";
+  EXPECT_FALSE(fl.at_end(&file));
+  EXPECT_EQ(fl.read_counted(&file, buffer, 8), 2);
+  EXPECT_TRUE(fl.at_end(&file));
+  fl.close(&file);
+  EXPECT_EQ(fl.io_result(), 0);
 }
 
 TEST(PosixFiles, CreateEmptiesAnExistingFileAndFindTellsFilesFromFolders) {

@@ -65,7 +65,30 @@ void open_with(platform_file* file, const char* path, int flags) {
 
 int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->handle) : -1; }
 
-void open_read(platform_file* file, const char* path) { open_with(file, path, O_RDONLY); }
+// What this layer knows of a file opened for reading: its position after the
+// last read or seek and its length at opening. The end-of-file test comes once
+// per block of the archive; while the position is short of that length it
+// needs no system call. At or past it, the file itself is asked, in case it
+// grew.
+struct read_state {
+  off_t position;
+  off_t length;
+  bool known;
+};
+constexpr int tracked_descriptors = 64;
+read_state read_states[tracked_descriptors];
+
+read_state* tracked(platform_file* file) {
+  int fd = fd_of(file);
+  return fd >= 0 && fd < tracked_descriptors && read_states[fd].known ? &read_states[fd] : nullptr;
+}
+
+void open_read(platform_file* file, const char* path) {
+  open_with(file, path, O_RDONLY);
+  int fd = fd_of(file);
+  struct stat st;
+  if (fd >= 0 && fd < tracked_descriptors && fstat(fd, &st) == 0) read_states[fd] = {0, st.st_size, true};
+}
 
 void create_write(platform_file* file, const char* path) {
   open_with(file, path, O_RDWR | O_CREAT | O_TRUNC);
@@ -82,7 +105,13 @@ int32_t length(platform_file* file) {
 }
 
 void seek(platform_file* file, int32_t offset) {
-  if (lseek(fd_of(file), offset, SEEK_SET) < 0) fail(errno);
+  read_state* state = tracked(file);
+  off_t position = lseek(fd_of(file), offset, SEEK_SET);
+  if (position < 0) fail(errno);
+  if (state) {
+    state->position = position;
+    state->known = position >= 0;
+  }
 }
 
 int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
@@ -92,11 +121,13 @@ int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
     if (r < 0) {
       if (errno == EINTR) continue;
       fail(errno);
+      if (read_state* state = tracked(file)) state->known = false;
       return -1;
     }
     if (r == 0) break;
     done += static_cast<int32_t>(r);
   }
+  if (read_state* state = tracked(file)) state->position += done;
   return done;
 }
 
@@ -127,6 +158,7 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
 }
 
 bool at_end(platform_file* file) {
+  if (read_state* state = tracked(file); state && state->position < state->length) return false;
   struct stat st;
   off_t position = lseek(fd_of(file), 0, SEEK_CUR);
   if (position < 0 || fstat(fd_of(file), &st) != 0) return true;
@@ -139,7 +171,9 @@ void close_file(platform_file* file) {
     return;
   }
   file->is_open = false;
-  if (close(static_cast<int>(file->handle)) != 0) fail(errno);
+  int fd = static_cast<int>(file->handle);
+  if (fd >= 0 && fd < tracked_descriptors) read_states[fd].known = false;
+  if (close(fd) != 0) fail(errno);
 }
 
 void remove_file(const char* path) {
