@@ -42,6 +42,9 @@ list(FILTER QUORVEX_CLI_SOURCES EXCLUDE REGEX "/console_[a-z0-9]+\\.cpp$|_win32\
 if(QUORVEX_CLI_SOURCES)
   add_executable(quorvex ${QUORVEX_CLI_SOURCES})
   target_link_libraries(quorvex PRIVATE quorvex_pack quorvex_posix)
+  # The C++ runtime linked in: a tool that is started once per archive does
+  # not pay for loading and relocating the shared library each time.
+  target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
 add_subdirectory(tests)
