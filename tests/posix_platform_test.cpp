@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/posix/posix_files.h"
 #include "support/archive_fixture.h"
@@ -99,6 +101,45 @@ TEST(PosixFiles, TheEndOfAFileThatGrewAfterOpeningIsWhereItIsNow) {
   EXPECT_EQ(fl.read_counted(&file, buffer, 8), 2);
   EXPECT_TRUE(fl.at_end(&file));
   fl.close(&file);
+  EXPECT_EQ(fl.io_result(), 0);
+}
+
+// Reads run ahead of what was asked; whatever the order of reads, seeks and
+// openings, each read hands out the bytes at the file's own position.
+TEST(PosixFiles, ReadsGiveTheBytesAtThePositionAcrossSeeksAndOtherFiles) {
+  temp_dir dir;
+  std::string first_bytes, second_bytes;
+  for (int i = 0; i < 200000; ++i) {
+    first_bytes += static_cast<char>(i * 7 + i / 251);
+    second_bytes += static_cast<char>(i * 13 + 5);
+  }
+  write_file(dir / "first", first_bytes);
+  write_file(dir / "second", second_bytes);
+  std::string first_path = logic_path(dir / "first");
+  std::string second_path = logic_path(dir / "second");
+  platform_file first = {}, second = {};
+  std::vector<char> buffer(70000);
+  auto read_from = [&](platform_file* file, int32_t count) {
+    int32_t got = fl.read_counted(file, buffer.data(), count);
+    return std::string(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  };
+  fl.open_read(&first, first_path.c_str());
+  EXPECT_EQ(read_from(&first, 4098), first_bytes.substr(0, 4098));
+  EXPECT_EQ(read_from(&first, 70000), first_bytes.substr(4098, 70000));
+  // Another file opened for reading takes the read-ahead over.
+  fl.open_read(&second, second_path.c_str());
+  EXPECT_EQ(read_from(&second, 10), second_bytes.substr(0, 10));
+  EXPECT_EQ(read_from(&first, 4098), first_bytes.substr(74098, 4098));
+  EXPECT_EQ(read_from(&second, 4098), second_bytes.substr(10, 4098));
+  fl.seek(&second, 199990);
+  EXPECT_FALSE(fl.at_end(&second));
+  EXPECT_EQ(read_from(&second, 4098), second_bytes.substr(199990));
+  EXPECT_TRUE(fl.at_end(&second));
+  fl.seek(&second, 3);
+  EXPECT_EQ(read_from(&second, 5), second_bytes.substr(3, 5));
+  fl.close(&second);
+  EXPECT_EQ(read_from(&first, 4098), first_bytes.substr(78196, 4098));
+  fl.close(&first);
   EXPECT_EQ(fl.io_result(), 0);
 }
 

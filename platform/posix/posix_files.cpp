@@ -83,11 +83,34 @@ read_state* tracked(platform_file* file) {
   return fd >= 0 && fd < tracked_descriptors && read_states[fd].known ? &read_states[fd] : nullptr;
 }
 
+// The file opened for reading last is read through this buffer: the archive
+// comes in blocks of 4098 bytes, and a system call per block costs more than
+// copying it. The descriptor stands ahead of the position by the bytes held.
+constexpr int32_t read_ahead_size = 1 << 16;
+struct read_ahead_buffer {
+  int fd;
+  int32_t start;  // the bytes not handed out yet: start to end
+  int32_t end;
+  char bytes[read_ahead_size];
+};
+read_ahead_buffer ahead = {-1, 0, 0, {}};
+
+// Hands the buffer back: the descriptor goes back to the position.
+void release_read_ahead() {
+  if (ahead.fd >= 0 && ahead.end > ahead.start) lseek(ahead.fd, ahead.start - ahead.end, SEEK_CUR);
+  ahead.fd = -1;
+}
+
 void open_read(platform_file* file, const char* path) {
   open_with(file, path, O_RDONLY);
   int fd = fd_of(file);
   struct stat st;
-  if (fd >= 0 && fd < tracked_descriptors && fstat(fd, &st) == 0) read_states[fd] = {0, st.st_size, true};
+  if (fd >= 0 && fd < tracked_descriptors && fstat(fd, &st) == 0) {
+    read_states[fd] = {0, st.st_size, true};
+    release_read_ahead();
+    ahead.fd = fd;
+    ahead.start = ahead.end = 0;
+  }
 }
 
 void create_write(platform_file* file, const char* path) {
@@ -106,6 +129,7 @@ int32_t length(platform_file* file) {
 
 void seek(platform_file* file, int32_t offset) {
   read_state* state = tracked(file);
+  if (fd_of(file) == ahead.fd) ahead.start = ahead.end = 0;
   off_t position = lseek(fd_of(file), offset, SEEK_SET);
   if (position < 0) fail(errno);
   if (state) {
@@ -114,14 +138,42 @@ void seek(platform_file* file, int32_t offset) {
   }
 }
 
+// One read(2) of up to `count` bytes, tried again when a signal cut it short.
+ssize_t read_once(int fd, void* buffer, int32_t count) {
+  ssize_t r;
+  do {
+    r = read(fd, buffer, static_cast<size_t>(count));
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
 int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
+  int fd = fd_of(file);
+  bool buffered = fd >= 0 && fd == ahead.fd;
   int32_t done = 0;
   while (done < count) {
-    ssize_t r = read(fd_of(file), static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+    char* to = static_cast<char*>(buffer) + done;
+    ssize_t r = 0;
+    if (buffered) {
+      if (ahead.start == ahead.end) {
+        r = read_once(fd, ahead.bytes, read_ahead_size);
+        if (r > 0) {
+          ahead.start = 0;
+          ahead.end = static_cast<int32_t>(r);
+        }
+      }
+      if (ahead.start < ahead.end) {
+        r = ahead.end - ahead.start < count - done ? ahead.end - ahead.start : count - done;
+        memcpy(to, ahead.bytes + ahead.start, static_cast<size_t>(r));
+        ahead.start += static_cast<int32_t>(r);
+      }
+    } else {
+      r = read_once(fd, to, count - done);
+    }
     if (r < 0) {
-      if (errno == EINTR) continue;
       fail(errno);
       if (read_state* state = tracked(file)) state->known = false;
+      if (buffered) ahead.fd = -1;
       return -1;
     }
     if (r == 0) break;
@@ -158,9 +210,11 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
 }
 
 bool at_end(platform_file* file) {
-  if (read_state* state = tracked(file); state && state->position < state->length) return false;
+  read_state* state = tracked(file);
+  if (state && state->position < state->length) return false;
   struct stat st;
-  off_t position = lseek(fd_of(file), 0, SEEK_CUR);
+  // The descriptor of the buffered file stands ahead of the position.
+  off_t position = state ? state->position : lseek(fd_of(file), 0, SEEK_CUR);
   if (position < 0 || fstat(fd_of(file), &st) != 0) return true;
   return position >= st.st_size;
 }
@@ -173,6 +227,7 @@ void close_file(platform_file* file) {
   file->is_open = false;
   int fd = static_cast<int>(file->handle);
   if (fd >= 0 && fd < tracked_descriptors) read_states[fd].known = false;
+  if (fd == ahead.fd) ahead.fd = -1;
   if (close(fd) != 0) fail(errno);
 }
 
