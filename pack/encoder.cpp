@@ -13,10 +13,11 @@ constexpr parse_limits fast_limits = {8, 8, 8, 32, 256};
 
 // Measured on the corpus: one cost-based pass with a shallow search packs
 // smaller than the lazy parse at any search depth, in the time gzip -9 takes;
-// at max, three passes, a deeper search, other distances from the hash chain,
-// and a whole parse done first to learn what each symbol costs over the entry.
+// at max, a deeper search once, other distances from the hash chain, and ten
+// whole parses, each priced by the counts of the one before, the smallest
+// kept: 0.15% smaller than three passes per piece after a rehearsal.
 constexpr optimal_limits normal_limits = {1, 64, 32, 0, 65536, outlook_source::lazy};
-constexpr optimal_limits max_limits = {3, 256, 64, 8, 65536, outlook_source::rehearsal};
+constexpr optimal_limits max_limits = {1, 512, 256, 8, 65536, outlook_source::lazy, 10};
 
 }  // namespace
 

@@ -157,7 +157,23 @@ struct entry_outlook {
   int32_t symbols;  // in that parse
 };
 
-void price_by_counts(const model_state& end, entry_outlook* outlook) {
+// Takes `share` sixteenths of each of `prices` (the ideal code lengths of
+// `counts`) from the code lengths of the tree that `counts` build instead.
+// Codes are whole bits: the ideal lengths alone hide which codes the rounding
+// made short and which long.
+void blend_code_lengths(const code_model& counts, uint32_t share, uint32_t* prices) {
+  auto tree = std::make_unique<code_model>(counts);
+  rebuild_model(tree.get());
+  uint8_t lengths[code_symbols];
+  trace_lengths(*tree, lengths);
+  for (int32_t s = 0; s < code_symbols; ++s) {
+    prices[s] = (prices[s] * (bit_price - share) + lengths[s] * bit_price * share) / bit_price;
+  }
+}
+
+// `length_share`: sixteenths of each price taken from code lengths (see
+// blend_code_lengths).
+void price_by_counts(const model_state& end, entry_outlook* outlook, uint32_t length_share = 0) {
   symbol_prices* prices = &outlook->prices;
   outlook->symbols = end.symbol_count;
   auto fill = [](const code_model& model, uint32_t* out) {
@@ -170,12 +186,19 @@ void price_by_counts(const model_state& end, entry_outlook* outlook) {
   };
   fill(end.main, prices->main);
   fill(end.distance, prices->distance);
+  if (length_share > 0) {
+    blend_code_lengths(end.main, length_share, prices->main);
+    blend_code_lengths(end.distance, length_share, prices->distance);
+  }
 }
 
 class optimal_parser {
  public:
-  // `outlook`: what each symbol costs over the whole entry (may be null).
-  optimal_parser(const uint8_t* data, size_t size, const optimal_limits& limits, const entry_outlook* outlook)
+  // `outlook`: what each symbol costs over the whole entry (may be null);
+  // `outlook_share`: sixteenths of each price it sets while trees are still
+  // to be built, the trees in force the rest.
+  optimal_parser(const uint8_t* data, size_t size, const optimal_limits& limits, const entry_outlook* outlook,
+                 uint32_t outlook_share = bit_price / 2)
       : data_(data),
         size_(size),
         limits_(limits),
@@ -183,14 +206,22 @@ class optimal_parser {
         finder_(data, size, nice_length_, limits.depth, limits.chain),
         state_(fresh_state()),
         trial_(fresh_state()),
-        outlook_(outlook) {}
+        outlook_(outlook),
+        outlook_share_(outlook_share) {}
 
+  // Finds the matches of the whole entry at once, so that each run after
+  // this one parses from them; false (and nothing kept) when they would not
+  // fit the index, which then stays per piece.
+  bool keep_all_matches();
+  // Parses the whole entry; may run again, for instance after the outlook
+  // changed.
   std::vector<lz_token> run();
   // The models after the whole parse.
   const model_state& end_state() const { return *state_; }
 
  private:
   void find_matches(size_t start);
+  void find_matches_until(size_t start, size_t stop);
   std::vector<lz_token> parse_greedy() const;
   void price_stretches(const model_trace& trace);
   std::vector<lz_token> parse_cheapest(const std::vector<size_t>& starts);
@@ -203,13 +234,22 @@ class optimal_parser {
   std::unique_ptr<model_state> state_;  // after the pieces parsed so far
   std::unique_ptr<model_state> trial_;
   const entry_outlook* outlook_;
+  uint32_t outlook_share_;
+  bool ran_ = false;
 
   // The piece at hand: positions start_ to end_, the matches at each.
   size_t start_ = 0;
   size_t end_ = 0;
+  // The matches, of the piece or (all_found_) of the whole entry: those
+  // at position p start at found_[first_[p - found_base_]], then the end.
+  bool all_found_ = false;
+  size_t found_base_ = 0;
   std::vector<match_candidate> found_;
-  std::vector<uint32_t> first_;  // per position of the piece: its first entry in found_, then the end
+  std::vector<uint32_t> first_;
   std::vector<symbol_prices> prices_;  // per stretch
+  // Per stretch, the price of the length of a match of each length (with the
+  // escape's extra bits), 0 to longest_match_length.
+  std::vector<uint32_t> length_prices_;
   std::vector<uint32_t> cost_;         // sixteenths of bits to reach each position of the piece
   std::vector<lz_token> step_;         // the last token on the cheapest way there
 };
@@ -218,9 +258,24 @@ class optimal_parser {
 // match of at least the nice length, which is taken as it stands.
 void optimal_parser::find_matches(size_t start) {
   start_ = start;
+  size_t stop = start + std::clamp<size_t>(limits_.piece, 1, longest_piece);
+  if (all_found_) {
+    // The same piece as a search of its own would make.
+    size_t pos = start;
+    while (pos < size_ && pos < stop) {
+      uint32_t at = first_[pos], after = first_[pos + 1];
+      pos += after > at && found_[after - 1].length >= nice_length_ ? found_[after - 1].length : 1;
+    }
+    end_ = pos;
+    return;
+  }
+  find_matches_until(start, stop);
+}
+
+void optimal_parser::find_matches_until(size_t start, size_t stop) {
+  found_base_ = start;
   found_.clear();
   first_.clear();
-  size_t stop = start + std::clamp<size_t>(limits_.piece, 1, longest_piece);
   size_t pos = start;
   match_candidate at[most_candidates];
   while (pos < size_ && pos < stop) {
@@ -247,13 +302,23 @@ void optimal_parser::find_matches(size_t start) {
   end_ = pos;
 }
 
+bool optimal_parser::keep_all_matches() {
+  // The index of found_ has 32 bits; a position has fewer candidates than
+  // the tree's depth plus the chain's and the two nearest.
+  size_t most_per_position = static_cast<size_t>(std::max(limits_.depth, 0) + std::max(limits_.chain, 0)) + 2;
+  if (size_ > (size_t{UINT32_MAX} - most_candidates) / most_per_position) return false;
+  find_matches_until(0, size_);
+  all_found_ = true;
+  return true;
+}
+
 // The longest match wherever there is one of 3 bytes or more: a parse whose
 // trees are a first guess at the prices.
 std::vector<lz_token> optimal_parser::parse_greedy() const {
   std::vector<lz_token> tokens;
   size_t pos = start_;
   while (pos < end_) {
-    size_t i = pos - start_;
+    size_t i = pos - found_base_;
     if (first_[i + 1] > first_[i]) {
       match_candidate longest = found_[first_[i + 1] - 1];
       uint32_t length = static_cast<uint32_t>(std::min<size_t>(longest.length, end_ - pos));
@@ -269,10 +334,10 @@ std::vector<lz_token> optimal_parser::parse_greedy() const {
   return tokens;
 }
 
-// The prices of each stretch: the trees in force, blended half and half with
-// the outlook while the entry (as the outlook's parse counts its symbols) goes
-// on past the next rebuild point; after the last one, a symbol's count no
-// longer changes any code.
+// The prices of each stretch: the trees in force, blended with the outlook
+// while the entry (as the outlook's parse counts its symbols) goes on past the
+// next rebuild point; after the last one, a symbol's count no longer changes
+// any code.
 void optimal_parser::price_stretches(const model_trace& trace) {
   prices_.resize(trace.codes.size());
   for (size_t k = 0; k < prices_.size(); ++k) {
@@ -283,9 +348,19 @@ void optimal_parser::price_stretches(const model_trace& trace) {
       prices.main[s] = codes.main[s] * bit_price;
       prices.distance[s] = codes.distance[s] * bit_price;
       if (blend) {
-        prices.main[s] = (prices.main[s] + outlook_->prices.main[s]) / 2;
-        prices.distance[s] = (prices.distance[s] + outlook_->prices.distance[s]) / 2;
+        uint32_t own = bit_price - outlook_share_;
+        prices.main[s] = (prices.main[s] * own + outlook_->prices.main[s] * outlook_share_) / bit_price;
+        prices.distance[s] = (prices.distance[s] * own + outlook_->prices.distance[s] * outlook_share_) / bit_price;
       }
+    }
+  }
+  constexpr size_t lengths = longest_match_length + 1;
+  length_prices_.resize(prices_.size() * lengths);
+  for (size_t k = 0; k < prices_.size(); ++k) {
+    uint32_t* price = &length_prices_[k * lengths];
+    for (uint32_t length = shortest_match_length; length < lengths; ++length) {
+      price[length] = prices_[k].main[length_symbol(length)];
+      if (length > static_cast<uint32_t>(longest_plain_length)) price[length] += long_match_bits * bit_price;
     }
   }
 }
@@ -302,6 +377,7 @@ std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& 
   while (pos < end_) {
     while (stretch + 1 < starts.size() && starts[stretch + 1] <= pos) ++stretch;
     const symbol_prices& prices = prices_[stretch];
+    const uint32_t* length_price = &length_prices_[stretch * (longest_match_length + 1)];
     size_t i = pos - start_;
     uint32_t here = cost_[i];
     uint32_t literal = here + prices.main[data_[pos]];
@@ -309,18 +385,19 @@ std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& 
       cost_[i + 1] = literal;
       step_[i + 1] = lz_token::literal(data_[pos]);
     }
-    const match_candidate* first = found_.data() + first_[i];
-    const match_candidate* last = found_.data() + first_[i + 1];
+    const match_candidate* first = found_.data() + first_[pos - found_base_];
+    const match_candidate* last = found_.data() + first_[pos - found_base_ + 1];
     if (first == last) {
       ++pos;
       continue;
     }
+    uint32_t* cost = &cost_[i];
+    lz_token* step = &step_[i];
     auto offer = [&](uint32_t length, uint32_t distance, uint32_t distance_price) {
-      uint32_t bits = distance_price + prices.main[length_symbol(length)];
-      if (length > static_cast<uint32_t>(longest_plain_length)) bits += long_match_bits * bit_price;
-      if (bits < cost_[i + length]) {
-        cost_[i + length] = bits;
-        step_[i + length] = lz_token::match(length, distance);
+      uint32_t bits = distance_price + length_price[length];
+      if (bits < cost[length]) {
+        cost[length] = bits;
+        step[length] = lz_token::match(length, distance);
       }
     };
     auto distance_price = [&](uint32_t distance) {
@@ -362,6 +439,11 @@ std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& 
 }
 
 std::vector<lz_token> optimal_parser::run() {
+  if (ran_) {
+    *state_ = *fresh_state();
+    if (!all_found_) finder_ = match_finder(data_, size_, nice_length_, limits_.depth, limits_.chain);
+  }
+  ran_ = true;
   std::vector<lz_token> out;
   model_trace trace;
   size_t pos = 0;
@@ -397,8 +479,40 @@ uint64_t coded_bits(const std::vector<lz_token>& tokens) {
   return run_models(*fresh_state(), tokens, 0, nullptr);
 }
 
+namespace {
+
+// The share of code lengths in the prices of the round after `round` (see
+// blend_code_lengths). Measured on the corpus: with a steady share the rounds
+// settle within a few on a parse that rounds priced in turn by ideal lengths
+// alone and, from their counts, by a large share of code lengths beat.
+uint32_t length_share_after(int round) { return round % 2 == 0 ? 12 : 0; }
+
+// Whole parses priced by the outlook alone, each next outlook from the
+// counts of the parse before; keeps the smallest in bits.
+std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const optimal_limits& limits,
+                                      entry_outlook* outlook) {
+  optimal_parser parser(data, size, limits, outlook, bit_price);
+  parser.keep_all_matches();
+  std::vector<lz_token> best;
+  uint64_t best_bits = UINT64_MAX;
+  for (int round = 0; round < limits.rounds; ++round) {
+    std::vector<lz_token> tokens = parser.run();
+    uint64_t bits = coded_bits(tokens);
+    if (bits < best_bits) {
+      best_bits = bits;
+      best.swap(tokens);
+    }
+    price_by_counts(parser.end_state(), outlook, length_share_after(round));
+  }
+  return best;
+}
+
+}  // namespace
+
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits) {
-  if (limits.outlook == outlook_source::none) return optimal_parser(data, size, limits, nullptr).run();
+  if (limits.outlook == outlook_source::none && limits.rounds <= 0) {
+    return optimal_parser(data, size, limits, nullptr).run();
+  }
   // The counts of a quick lazy parse, or of a whole cost-based parse with
   // lighter limits, priced in turn by those of a lazy parse.
   std::unique_ptr<model_state> whole = fresh_state();
@@ -411,6 +525,7 @@ std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const opti
     rehearsal.run();
     price_by_counts(rehearsal.end_state(), outlook.get());
   }
+  if (limits.rounds > 0) return parse_in_rounds(data, size, limits, outlook.get());
   return optimal_parser(data, size, limits, outlook.get()).run();
 }
 

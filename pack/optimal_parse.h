@@ -2,8 +2,9 @@
 // of the data, where a literal or a match costs the bits of its codes. The
 // codes adapt to the parse itself, so each piece of the data is parsed a few
 // times, each time priced by the trees that the parse before it gave, starting
-// from the exact trees that the pieces before it left; the cheapest parse of
-// the piece is kept.
+// from the exact trees that the pieces before it left; the last parse of the
+// piece is kept. Or the whole entry is parsed in rounds, each priced by what
+// the symbols of the round before cost over the entry, and the smallest kept.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,12 @@ struct optimal_limits {
   int chain;             // hash chain positions looked at per position for cheaper distances
   size_t piece;          // bytes parsed together (up to 1 MiB)
   outlook_source outlook;
+  // 0: one parse, priced by the trees in force blended with the outlook.
+  // More: that many whole parses priced by the outlook alone, each outlook
+  // taken from the counts of the parse before (with a share of the code
+  // lengths those counts give, which the rounds vary); the smallest in bits
+  // is kept. The first is priced by the outlook's own source (lazy if none).
+  int rounds = 0;
 };
 
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits);

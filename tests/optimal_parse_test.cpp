@@ -62,6 +62,10 @@ const setting settings[] = {
     {"a piece per byte", {2, 16, 8, 4, 1, outlook_source::lazy}},
     {"every match of 3 taken whole", {1, 3, 4, 0, 777, outlook_source::none}},
     {"deep search, all lengths weighed", {2, 4352, 1000, 64, 100000, outlook_source::none}},
+    // Whole parses from one search of the entry, cut into the same pieces.
+    {"rounds over the lazy outlook", {1, 512, 256, 8, 65536, outlook_source::lazy, 4}},
+    {"rounds from no outlook, small pieces", {2, 24, 16, 4, 999, outlook_source::none, 3}},
+    {"rounds after a rehearsal, a piece per byte", {1, 16, 8, 0, 1, outlook_source::rehearsal, 2}},
 };
 
 // Checks the tokens against the data itself: each literal is its byte, each
@@ -169,6 +173,22 @@ std::vector<std::pair<const char*, bytes>> realistic_inputs() {
       {"runs and noise", long_runs(120000, 43)},
       {"mixed", joined({text_like(50000, 44), records(50000, 45), random_bytes(20000, 46), text_like(50000, 47)})},
   };
+}
+
+// Each round is priced by the one before and rounds alternate their prices,
+// so the last is not always the smallest: the smallest so far is what counts.
+TEST(OptimalParse, MoreRoundsNeverGiveMoreBits) {
+  for (const auto& [name, data] : realistic_inputs()) {
+    SCOPED_TRACE(name);
+    optimal_limits limits = {1, 128, 32, 4, 16384, outlook_source::lazy, 1};
+    uint64_t fewer = coded_bits(parse_optimal(data.data(), data.size(), limits));
+    for (limits.rounds = 2; limits.rounds <= 6; ++limits.rounds) {
+      SCOPED_TRACE(limits.rounds);
+      uint64_t bits = coded_bits(parse_optimal(data.data(), data.size(), limits));
+      EXPECT_LE(bits, fewer);
+      fewer = bits;
+    }
+  }
 }
 
 TEST(OptimalParse, MaxIsNeverLargerThanNormal) {
