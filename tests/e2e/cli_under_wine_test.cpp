@@ -190,6 +190,7 @@ const std::string password = "表の鍵";  // code page 932 only after conversio
 class ToolUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
     write_file(dir / "src" / "資料" / "表.txt", table_text);  // 表 ends in the byte 0x5C
     write_file(dir / "src" / "readme.txt", sample_data(40000));
     fs::create_directories(dir / "src" / "資料" / "空");

@@ -50,7 +50,10 @@ class ExtractUnderWine : public ::testing::Test {
   fs::path sfx() const { return dir / "archive.exe"; }
   fs::path work() const { return dir / "work"; }
 
-  void SetUp() override { fs::create_directories(work()); }
+  void SetUp() override {
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    fs::create_directories(work());
+  }
 
   // A run in the work folder with `destination` typed; an existing one unless
   // the case is about making it.

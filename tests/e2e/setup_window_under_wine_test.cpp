@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 class SetupWindowUnderWine : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  }
+
   fs::path sfx() const { return dir / "archive.exe"; }
 
   std::vector<uint8_t> small_archive() {

@@ -91,6 +91,23 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::string wine_unavailable_reason() {
+  std::ifstream in(std::filesystem::path(QUORVEX_WINE_SESSION) / "session.env");
+  const std::string key = "QUORVEX_WINE_UNAVAILABLE=";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    // The value as the shell quoted it: backslashes before spaces and signs.
+    std::string reason;
+    for (size_t i = key.size(); i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      reason += line[i];
+    }
+    return reason;
+  }
+  return "";
+}
+
 driver_run run_driver(const std::filesystem::path& sfx, const driver_options& options) {
   std::string command = "timeout 180 " + quoted(QUORVEX_SOURCE_DIR "/scripts/run-under-wine") + " --session " +
                         quoted(QUORVEX_WINE_SESSION) + " wine " + quoted(win32_build_file("e2e-driver.exe").string()) +

@@ -49,6 +49,11 @@ struct driver_run {
   std::string dump() const;
 };
 
+// Why the Wine session of the tests cannot run programs on this machine
+// (its kernel cannot run Wine's 32-bit loader, say); empty when it can. The
+// cases that run programs under Wine skip with it.
+std::string wine_unavailable_reason();
+
 // Runs `sfx` under Wine through the driver.
 driver_run run_driver(const std::filesystem::path& sfx, const driver_options& options);
 
