@@ -484,8 +484,8 @@ namespace {
 // The share of code lengths in the prices of the round after `round` (see
 // blend_code_lengths). Measured on the corpus: with a steady share the rounds
 // settle within a few on a parse that rounds priced in turn by ideal lengths
-// alone and, from their counts, by a large share of code lengths beat.
-uint32_t length_share_after(int round) { return round % 2 == 0 ? 12 : 0; }
+// alone and, from their counts, by the code lengths alone beat.
+uint32_t length_share_after(int round) { return round % 2 == 0 ? bit_price : 0; }
 
 // Whole parses priced by the outlook alone, each next outlook from the
 // counts of the parse before; keeps the smallest in bits.
