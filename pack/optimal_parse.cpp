@@ -1,6 +1,7 @@
 #include "pack/optimal_parse.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -210,9 +211,9 @@ class optimal_parser {
         outlook_share_(outlook_share) {}
 
   // Finds the matches of the whole entry at once, so that each run after
-  // this one parses from them; false (and nothing kept) when they would not
-  // fit the index, which then stays per piece.
-  bool keep_all_matches();
+  // this one parses from them; false (and nothing kept) when there are more
+  // than `most` of them, which are then found per piece in each run.
+  bool keep_all_matches(size_t most);
   // Parses the whole entry; may run again, for instance after the outlook
   // changed.
   std::vector<lz_token> run();
@@ -221,7 +222,7 @@ class optimal_parser {
 
  private:
   void find_matches(size_t start);
-  void find_matches_until(size_t start, size_t stop);
+  bool find_matches_until(size_t start, size_t stop, size_t most = SIZE_MAX);
   std::vector<lz_token> parse_greedy() const;
   void price_stretches(const model_trace& trace);
   std::vector<lz_token> parse_cheapest(const std::vector<size_t>& starts);
@@ -272,7 +273,8 @@ void optimal_parser::find_matches(size_t start) {
   find_matches_until(start, stop);
 }
 
-void optimal_parser::find_matches_until(size_t start, size_t stop) {
+// False when more than `most` matches turn up; they are then incomplete.
+bool optimal_parser::find_matches_until(size_t start, size_t stop, size_t most) {
   found_base_ = start;
   found_.clear();
   first_.clear();
@@ -296,18 +298,25 @@ void optimal_parser::find_matches_until(size_t start, size_t stop) {
       continue;
     }
     found_.insert(found_.end(), at, at + count);
+    if (found_.size() > most) return false;
     ++pos;
   }
   first_.push_back(static_cast<uint32_t>(found_.size()));
   end_ = pos;
+  return true;
 }
 
-bool optimal_parser::keep_all_matches() {
-  // The index of found_ has 32 bits; a position has fewer candidates than
-  // the tree's depth plus the chain's and the two nearest.
-  size_t most_per_position = static_cast<size_t>(std::max(limits_.depth, 0) + std::max(limits_.chain, 0)) + 2;
-  if (size_ > (size_t{UINT32_MAX} - most_candidates) / most_per_position) return false;
-  find_matches_until(0, size_);
+bool optimal_parser::keep_all_matches(size_t most) {
+  // The index of found_ has 32 bits. Some 3 matches per byte at most
+  // settings: room made at once spares copies while it grows.
+  most = std::min<size_t>(most, UINT32_MAX - most_candidates);
+  found_.reserve(std::min(most, 3 * size_) + most_candidates);
+  if (!find_matches_until(0, size_, most)) {
+    std::vector<match_candidate>().swap(found_);
+    std::vector<uint32_t>().swap(first_);
+    finder_ = match_finder(data_, size_, nice_length_, limits_.depth, limits_.chain);
+    return false;
+  }
   all_found_ = true;
   return true;
 }
@@ -487,12 +496,17 @@ namespace {
 // alone and, from their counts, by the code lengths alone beat.
 uint32_t length_share_after(int round) { return round % 2 == 0 ? bit_price : 0; }
 
+// The matches kept for the rounds: 4 bytes each, some 3 per byte of a
+// binary at max. Larger entries get one parse priced by the trees in force
+// and the outlook, as at normal.
+constexpr size_t most_kept_matches = size_t{1} << 26;
+
 // Whole parses priced by the outlook alone, each next outlook from the
 // counts of the parse before; keeps the smallest in bits.
 std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const optimal_limits& limits,
                                       entry_outlook* outlook) {
   optimal_parser parser(data, size, limits, outlook, bit_price);
-  parser.keep_all_matches();
+  if (!parser.keep_all_matches(most_kept_matches)) return optimal_parser(data, size, limits, outlook).run();
   std::vector<lz_token> best;
   uint64_t best_bits = UINT64_MAX;
   for (int round = 0; round < limits.rounds; ++round) {
