@@ -65,35 +65,24 @@ void open_with(platform_file* file, const char* path, int flags) {
 
 int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->handle) : -1; }
 
-// What this layer knows of a file opened for reading: its position after the
-// last read or seek and its length at opening. The end-of-file test comes once
-// per block of the archive; while the position is short of that length it
-// needs no system call. At or past it, the file itself is asked, in case it
-// grew.
-struct read_state {
-  off_t position;
-  off_t length;
-  bool known;
-};
-constexpr int tracked_descriptors = 64;
-read_state read_states[tracked_descriptors];
-
-read_state* tracked(platform_file* file) {
-  int fd = fd_of(file);
-  return fd >= 0 && fd < tracked_descriptors && read_states[fd].known ? &read_states[fd] : nullptr;
-}
-
 // The file opened for reading last is read through this buffer: the archive
 // comes in blocks of 4098 bytes, and a system call per block costs more than
-// copying it. The descriptor stands ahead of the position by the bytes held.
+// copying it. Its descriptor stands ahead of its position by the bytes held,
+// so the position is kept here; with the length at opening it answers the
+// end-of-file test, which comes once per block, without a system call. At or
+// past that length the file itself is asked, in case it grew.
 constexpr int32_t read_ahead_size = 1 << 16;
 struct read_ahead_buffer {
-  int fd;
+  int fd;  // -1: no file owns the buffer
+  off_t position;
+  off_t length;
   int32_t start;  // the bytes not handed out yet: start to end
   int32_t end;
   char bytes[read_ahead_size];
 };
-read_ahead_buffer ahead = {-1, 0, 0, {}};
+read_ahead_buffer ahead = {-1, 0, 0, 0, 0, {}};
+
+bool owns_read_ahead(platform_file* file) { return ahead.fd >= 0 && fd_of(file) == ahead.fd; }
 
 // Hands the buffer back: the descriptor goes back to the position.
 void release_read_ahead() {
@@ -105,10 +94,11 @@ void open_read(platform_file* file, const char* path) {
   open_with(file, path, O_RDONLY);
   int fd = fd_of(file);
   struct stat st;
-  if (fd >= 0 && fd < tracked_descriptors && fstat(fd, &st) == 0) {
-    read_states[fd] = {0, st.st_size, true};
+  if (fd >= 0 && fstat(fd, &st) == 0) {
     release_read_ahead();
     ahead.fd = fd;
+    ahead.position = 0;
+    ahead.length = st.st_size;
     ahead.start = ahead.end = 0;
   }
 }
@@ -128,13 +118,13 @@ int32_t length(platform_file* file) {
 }
 
 void seek(platform_file* file, int32_t offset) {
-  read_state* state = tracked(file);
-  if (fd_of(file) == ahead.fd) ahead.start = ahead.end = 0;
+  bool owner = owns_read_ahead(file);
   off_t position = lseek(fd_of(file), offset, SEEK_SET);
   if (position < 0) fail(errno);
-  if (state) {
-    state->position = position;
-    state->known = position >= 0;
+  if (owner) {
+    ahead.start = ahead.end = 0;
+    ahead.position = position;
+    if (position < 0) ahead.fd = -1;
   }
 }
 
@@ -149,7 +139,7 @@ ssize_t read_once(int fd, void* buffer, int32_t count) {
 
 int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
   int fd = fd_of(file);
-  bool buffered = fd >= 0 && fd == ahead.fd;
+  bool buffered = owns_read_ahead(file);
   int32_t done = 0;
   while (done < count) {
     char* to = static_cast<char*>(buffer) + done;
@@ -172,14 +162,13 @@ int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
     }
     if (r < 0) {
       fail(errno);
-      if (read_state* state = tracked(file)) state->known = false;
       if (buffered) ahead.fd = -1;
       return -1;
     }
     if (r == 0) break;
     done += static_cast<int32_t>(r);
   }
-  if (read_state* state = tracked(file)) state->position += done;
+  if (buffered) ahead.position += done;
   return done;
 }
 
@@ -210,11 +199,10 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
 }
 
 bool at_end(platform_file* file) {
-  read_state* state = tracked(file);
-  if (state && state->position < state->length) return false;
+  bool owner = owns_read_ahead(file);
+  if (owner && ahead.position < ahead.length) return false;
   struct stat st;
-  // The descriptor of the buffered file stands ahead of the position.
-  off_t position = state ? state->position : lseek(fd_of(file), 0, SEEK_CUR);
+  off_t position = owner ? ahead.position : lseek(fd_of(file), 0, SEEK_CUR);
   if (position < 0 || fstat(fd_of(file), &st) != 0) return true;
   return position >= st.st_size;
 }
@@ -226,7 +214,6 @@ void close_file(platform_file* file) {
   }
   file->is_open = false;
   int fd = static_cast<int>(file->handle);
-  if (fd >= 0 && fd < tracked_descriptors) read_states[fd].known = false;
   if (fd == ahead.fd) ahead.fd = -1;
   if (close(fd) != 0) fail(errno);
 }
