@@ -1,6 +1,6 @@
 # Every target first installs what it needs (scripts/install-deps does nothing
 # when everything is present), then wraps the CMake presets.
-.PHONY: deps build host win32 test demo bench clean
+.PHONY: deps build host win32 win64 test demo bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -13,7 +13,13 @@ win32: deps
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32 -- --no-print-directory
 
-build: host win32
+# The stub's 64-bit twin: the Wine cases and the demo run it where the
+# machine cannot start 32-bit programs.
+win64: deps
+	cmake --preset win64 >/dev/null
+	cmake --build --preset win64 -- --no-print-directory
+
+build: host win32 win64
 
 test: build asan
 	ctest --preset host

@@ -11,6 +11,15 @@ add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
 
+# The same sources also build as the stub's 64-bit twin (preset win64), which
+# runs under 64-bit Wine where a machine cannot start 32-bit programs. The
+# 32-bit ABI decorates C names with a leading underscore; x86_64 does not.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(QUORVEX_C_SYMBOL_PREFIX _)
+else()
+  set(QUORVEX_C_SYMBOL_PREFIX "")
+endif()
+
 # Link options for programs that carry no C or C++ runtime start-up code and
 # import only system DLLs.
 set(QUORVEX_BARE_LINK_OPTIONS -nostdlib -nostartfiles -static-libgcc -Wl,--gc-sections -s
@@ -21,7 +30,7 @@ set(QUORVEX_BARE_LIBS kernel32 user32 gdi32 shell32 msvcrt gcc)
 # libstdc++. A reference to any C++ runtime symbol fails this link.
 add_executable(logic_link_check ${PROJECT_SOURCE_DIR}/cmake/logic_link_check.cpp)
 target_compile_options(logic_link_check PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
-target_link_options(logic_link_check PRIVATE ${QUORVEX_BARE_LINK_OPTIONS} -Wl,-e,_link_check_entry)
+target_link_options(logic_link_check PRIVATE ${QUORVEX_BARE_LINK_OPTIONS} -Wl,-e,${QUORVEX_C_SYMBOL_PREFIX}link_check_entry)
 target_link_libraries(logic_link_check PRIVATE quorvex_win32 quorvex_logic ${QUORVEX_BARE_LIBS})
 set_target_properties(logic_link_check PROPERTIES LINKER_LANGUAGE C)
 

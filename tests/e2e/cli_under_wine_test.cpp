@@ -43,7 +43,7 @@ int exit_code_of(pid_t pid) {
 
 std::vector<std::string> windows_command(const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {QUORVEX_SOURCE_DIR "/scripts/run-under-wine", "--session", QUORVEX_WINE_SESSION,
-                                      "wine", win32_build_file("quorvex.exe").string()};
+                                      "wine", windows_build_file("quorvex.exe").string()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
@@ -190,7 +190,7 @@ const std::string password = "表の鍵";  // code page 932 only after conversio
 class ToolUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    QUORVEX_REQUIRE_WINE();
     write_file(dir / "src" / "資料" / "表.txt", table_text);  // 表 ends in the byte 0x5C
     write_file(dir / "src" / "readme.txt", sample_data(40000));
     fs::create_directories(dir / "src" / "資料" / "空");
@@ -202,7 +202,7 @@ class ToolUnderWine : public ::testing::Test {
   }
 
   void pack(const std::string& name, std::vector<std::string> extra) {
-    std::vector<std::string> arguments = {"pack", "-o", name, "--stub", win32_build_file("quorvex-stub.exe").string(),
+    std::vector<std::string> arguments = {"pack", "-o", name, "--stub", windows_build_file("quorvex-stub.exe").string(),
                                           "--comment", "テスト用 表", "--time-source", "fixed=2020-09-13T12:26:40Z",
                                           "-C", "src", "資料", "readme.txt"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());

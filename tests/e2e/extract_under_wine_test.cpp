@@ -51,7 +51,7 @@ class ExtractUnderWine : public ::testing::Test {
   fs::path work() const { return dir / "work"; }
 
   void SetUp() override {
-    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    QUORVEX_REQUIRE_WINE();
     fs::create_directories(work());
   }
 
@@ -288,7 +288,7 @@ TEST_F(ExtractUnderWine, UnsafeEntryNameIsRefusedBeforeAnythingIsMade) {
 }
 
 TEST_F(ExtractUnderWine, LaunchTargetRunsFromTheDestinationFolder) {
-  std::vector<uint8_t> marker = read_file(win32_build_file("e2e-launched.exe"));
+  std::vector<uint8_t> marker = read_file(windows_build_file("e2e-launched.exe"));
   payload_writer payload;
   payload.add_file("tool\\marker.exe", times_at(1300000000, 0), marker);
   header_fields header;

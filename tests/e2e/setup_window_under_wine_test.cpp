@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class SetupWindowUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string reason = wine_unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+    QUORVEX_REQUIRE_WINE();
   }
 
   fs::path sfx() const { return dir / "archive.exe"; }

@@ -5,18 +5,42 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "support/temp_dir.h"
 
-std::filesystem::path win32_build_file(const std::string& name) {
-  return std::filesystem::path(QUORVEX_WIN32_BUILD_DIR) / name;
+const wine_session_facts& wine_session() {
+  static const wine_session_facts facts = [] {
+    wine_session_facts f;
+    std::ifstream in(std::filesystem::path(QUORVEX_WINE_SESSION) / "session.info");
+    if (!in) f.unavailable = "no Wine session was started (scripts/run-under-wine start " QUORVEX_WINE_SESSION ")";
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+      if (key == "kind") f.stub_kind = std::atoi(value.c_str());
+      else if (key == "label") f.label = value;
+      else if (key == "unavailable") f.unavailable = value;
+      else if (key == "skipped") f.skipped = value;
+    }
+    if (f.stub_kind != 0) std::printf("[ wine     ] %s\n", f.label.c_str());
+    return f;
+  }();
+  return facts;
+}
+
+std::filesystem::path windows_build_file(const std::string& name) {
+  return std::filesystem::path(wine_session().stub_kind == 64 ? QUORVEX_WIN64_BUILD_DIR : QUORVEX_WIN32_BUILD_DIR) /
+         name;
 }
 
 std::vector<uint8_t> stub_image() {
-  std::ifstream in(win32_build_file("quorvex-stub.exe"), std::ios::binary);
-  EXPECT_TRUE(in) << "the win32 build has no quorvex-stub.exe";
+  std::filesystem::path stub = windows_build_file("quorvex-stub.exe");
+  std::ifstream in(stub, std::ios::binary);
+  EXPECT_TRUE(in) << stub << " is missing (make build)";
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -91,26 +115,9 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-std::string wine_unavailable_reason() {
-  std::ifstream in(std::filesystem::path(QUORVEX_WINE_SESSION) / "session.env");
-  const std::string key = "QUORVEX_WINE_UNAVAILABLE=";
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) != 0) continue;
-    // The value as the shell quoted it: backslashes before spaces and signs.
-    std::string reason;
-    for (size_t i = key.size(); i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      reason += line[i];
-    }
-    return reason;
-  }
-  return "";
-}
-
 driver_run run_driver(const std::filesystem::path& sfx, const driver_options& options) {
   std::string command = "timeout 180 " + quoted(QUORVEX_SOURCE_DIR "/scripts/run-under-wine") + " --session " +
-                        quoted(QUORVEX_WINE_SESSION) + " wine " + quoted(win32_build_file("e2e-driver.exe").string()) +
+                        quoted(QUORVEX_WINE_SESSION) + " wine " + quoted(windows_build_file("e2e-driver.exe").string()) +
                         " " + quoted(windows_path(sfx));
   if (!options.cwd.empty()) command += " --cwd " + quoted(windows_path(options.cwd));
   if (!options.cwd_windows.empty()) command += " --cwd " + quoted(options.cwd_windows);

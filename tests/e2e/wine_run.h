@@ -10,9 +10,30 @@
 #include "pack/container.h"
 #include "pack/payload.h"
 
-// The stub as the win32 build made it.
+// The Wine session of the tests, as scripts/run-under-wine started it: the
+// real 32-bit stub under 32-bit Wine where the machine can start it, else the
+// stub's 64-bit twin under wine64.
+struct wine_session_facts {
+  int stub_kind = 0;         // 32 or 64; 0 when no Wine runs
+  std::string label;         // "stub: 32-bit" or "stub: 64-bit twin"
+  std::string unavailable;   // why no Wine can start here: the cases fail
+  std::string skipped;       // why a person chose to skip (QUORVEX_NO_WINE=1)
+};
+const wine_session_facts& wine_session();
+
+// In a fixture's SetUp: skips when a person chose to, fails with the reason
+// when no Wine can start.
+#define QUORVEX_REQUIRE_WINE()                                                        \
+  do {                                                                                \
+    const wine_session_facts& wine_ = wine_session();                                 \
+    if (!wine_.skipped.empty()) GTEST_SKIP() << wine_.skipped;                        \
+    if (wine_.stub_kind == 0) GTEST_FAIL() << "no Wine runs: " << wine_.unavailable;  \
+  } while (0)
+
+// A program of the Windows build that matches the session's Wine (build/win32
+// or build/win64), and the stub it made.
+std::filesystem::path windows_build_file(const std::string& name);
 std::vector<uint8_t> stub_image();
-std::filesystem::path win32_build_file(const std::string& name);
 
 // The Windows name of a Linux path (Wine's drive Z: is the root).
 std::string windows_path(const std::filesystem::path& path);
@@ -48,11 +69,6 @@ struct driver_run {
   int exit_code() const;  // -1 when there was no exit event
   std::string dump() const;
 };
-
-// Why the Wine session of the tests cannot run programs on this machine
-// (its kernel cannot run Wine's 32-bit loader, say); empty when it can. The
-// cases that run programs under Wine skip with it.
-std::string wine_unavailable_reason();
 
 // Runs `sfx` under Wine through the driver.
 driver_run run_driver(const std::filesystem::path& sfx, const driver_options& options);
