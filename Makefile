@@ -23,6 +23,7 @@ build: host win32 win64
 
 test: build asan
 	ctest --preset host
+	@sed -n 's/^label=/Wine cases ran with the /p; s/^skipped=/Wine cases skipped: /p' build/host/wine-session/session.info
 	ctest --preset asan
 
 # make bench [CORPUS=DIR]: Quorvex against gzip, zip, lha and xz, side by side.

@@ -295,13 +295,20 @@ TEST_F(PackCommand, AFileThatCannotBeReadIsNamed) {
   write_file(dir / "in/readable.txt", "r");
   write_file(dir / "in/secret.txt", "s");
   ASSERT_EQ(chmod((dir / "in/secret.txt").c_str(), 0), 0);
-  // Nobody may pass through the temporary folder and write the output.
+  // Nobody may pass through the temporary folder and write the output. The
+  // build tree may lie in a folder only its owner can enter, so nobody runs a
+  // copy of the tool, with a stub, from the temporary folder.
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(output_folder().c_str(), 0777), 0);
+  const fs::path tool = dir / "tool/quorvex";
+  fs::create_directories(tool.parent_path());
+  fs::copy_file(QUORVEX_CLI, tool);
+  write_file(dir / "tool/stub.exe", std::string(25600, 'S'));
   cli_result packed;
   {
     as_nobody user;
-    packed = pack({"-C", dir.path().string(), "in"});
+    packed = run_tool_copy(tool, {"pack", "-o", output(), "--stub", (dir / "tool/stub.exe").string(), "-C",
+                                  dir.path().string(), "in"});
   }
   EXPECT_EQ(packed.exit_code, 1) << packed.err;
   EXPECT_NE(packed.err.find("cannot read '" + (dir / "in/secret.txt").string() + "'"), std::string::npos)

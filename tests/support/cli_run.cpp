@@ -14,10 +14,10 @@ namespace {
 
 constexpr auto time_limit = std::chrono::seconds(60);
 
-[[noreturn]] void exec_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+[[noreturn]] void exec_tool(std::string program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& folder) {
   if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
   std::vector<char*> argv;
-  std::string program = QUORVEX_CLI;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -45,6 +45,11 @@ bool drain(int fd, std::string& into) {
 
 cli_result run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                    const std::string& input) {
+  return run_tool_copy(QUORVEX_CLI, arguments, folder, input);
+}
+
+cli_result run_tool_copy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -56,7 +61,7 @@ cli_result run_cli(const std::vector<std::string>& arguments, const std::filesys
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    exec_tool(arguments, folder);
+    exec_tool(program, arguments, folder);
   }
   close(in[0]);
   close(out[1]);
@@ -102,7 +107,7 @@ cli_result run_cli_on_terminal(const std::vector<std::string>& arguments, const 
     ADD_FAILURE() << "forkpty failed";
     return {};
   }
-  if (pid == 0) exec_tool(arguments, folder);
+  if (pid == 0) exec_tool(QUORVEX_CLI, arguments, folder);
 
   cli_result result;
   auto deadline = std::chrono::steady_clock::now() + time_limit;

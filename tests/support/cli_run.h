@@ -15,6 +15,11 @@ struct cli_result {
 cli_result run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& folder = {},
                    const std::string& input = "");
 
+// The same for another copy of the tool: one that a user other than the
+// build's owner can reach, say.
+cli_result run_tool_copy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder = {}, const std::string& input = "");
+
 struct terminal_step {
   std::string wait_for;  // shown on the terminal after the previous step's text
   std::string keys;      // then typed: "secret\n", "\x03" (Ctrl-C), "\x04" (Ctrl-D)
