@@ -17,9 +17,10 @@
 
 namespace {
 
-std::vector<uint8_t> read_stub() {
-  std::ifstream in(std::filesystem::path(QUORVEX_WIN32_BUILD_DIR) / "quorvex-stub.exe", std::ios::binary);
-  EXPECT_TRUE(in) << "the win32 build has no quorvex-stub.exe";
+std::vector<uint8_t> read_stub(const char* build_dir = QUORVEX_WIN32_BUILD_DIR) {
+  std::filesystem::path stub = std::filesystem::path(build_dir) / "quorvex-stub.exe";
+  std::ifstream in(stub, std::ios::binary);
+  EXPECT_TRUE(in) << stub << " is missing (make build)";
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -183,6 +184,20 @@ TEST_F(StubImage, IsA32BitGuiProgramForI386) {
   const section* code = image.section_of(image.entry_point());
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->name, ".text");
+}
+
+// The 64-bit twin that the Wine cases run where 32-bit programs cannot start
+// reads its archive at the same offset: it is padded to the same size.
+TEST(StubTwin, IsA64BitGuiProgramPaddedToTheSameImageSize) {
+  pe_image twin{read_stub(QUORVEX_WIN64_BUILD_DIR)};
+  ASSERT_TRUE(twin.valid());
+  EXPECT_EQ(twin.size(), 25600u);
+  EXPECT_EQ(twin.machine(), 0x8664);
+  EXPECT_EQ(twin.magic(), 0x20B) << "PE32+";
+  EXPECT_EQ(twin.subsystem(), 2) << "Windows GUI";
+  uint32_t end = twin.linked_end();
+  ASSERT_LE(end, twin.size());
+  EXPECT_TRUE(std::all_of(twin.bytes().begin() + end, twin.bytes().end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(StubImage, IsBuiltForAddressRandomisationAndDataExecutionPrevention) {

@@ -99,6 +99,7 @@ int driver_run::exit_code() const {
 std::string driver_run::dump() const {
   std::string text = "driver status " + std::to_string(driver_status) + "\n";
   for (const auto& e : events) text += e.dump() + "\n";
+  if (!driver_errors.empty()) text += "stderr:\n" + driver_errors;
   return text;
 }
 
@@ -129,7 +130,8 @@ driver_run run_driver(const std::filesystem::path& sfx, const driver_options& op
   if (options.report_layout) command += " --report-layout";
   if (options.extract_during_question) command += " --extract-during-question";
   command += " --timeout-ms " + std::to_string(options.timeout_ms);
-  command += " 2>/dev/null";
+  temp_dir errors;
+  command += " 2>" + quoted((errors / "stderr").string());
 
   driver_run run;
   FILE* out = popen(command.c_str(), "r");
@@ -149,6 +151,8 @@ driver_run run_driver(const std::filesystem::path& sfx, const driver_options& op
   }
   int status = pclose(out);
   run.driver_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<uint8_t> said = read_file(errors / "stderr");
+  run.driver_errors.assign(said.begin(), said.end());
   EXPECT_EQ(run.driver_status, 0) << run.dump();
   return run;
 }

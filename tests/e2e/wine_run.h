@@ -61,6 +61,7 @@ struct driver_options {
 struct driver_run {
   std::vector<nlohmann::json> events;
   int driver_status = -1;
+  std::string driver_errors;  // what the driver and Wine wrote on stderr
 
   std::vector<nlohmann::json> of(const std::string& event) const;
   const nlohmann::json& setup() const;

@@ -209,6 +209,14 @@ bool is_browse_dialog(HWND dialog) { return child_of_class(dialog, L"SysTreeView
 
 bool program_ended() { return WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0; }
 
+// Waits up to `ms` for the program to end, or for `other` (a flow) to be
+// signalled when given. Every wait of the driver goes through here: nothing
+// sleeps past the program's end.
+void wait_on_program(DWORD ms, HANDLE other = nullptr) {
+  HANDLE handles[2] = {program.hProcess, other};
+  WaitForMultipleObjects(other ? 2 : 1, handles, FALSE, ms);
+}
+
 // Returns once the program's thread has taken a sent message again (it is
 // inside some message loop), or the program has ended.
 void wait_until_responsive(HWND window) {
@@ -378,14 +386,14 @@ LPARAM remote_text(const std::wstring& text) {
   return reinterpret_cast<LPARAM>(remote);
 }
 
-// Lets the program paint and hand its pictures to the display (Wine does
-// that when the thread goes idle), then has the window photographed.
+// Has the program paint the window now, lets it hand the picture to the
+// display (Wine does that when the thread goes idle, which it has done once a
+// later sent message is served), then has the window photographed.
 void screenshot(const options& o, const wchar_t* name, HWND window) {
   if (o.screenshots.empty() || !window) return;
-  for (int i = 0; i < 3; ++i) {
-    wait_until_responsive(window);
-    Sleep(100);
-  }
+  wait_until_responsive(window);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int i = 0; i < 2; ++i) wait_until_responsive(window);
   RECT r;
   GetWindowRect(window, &r);
   emit(event_field("screenshot") + "," + field("name", std::wstring(name)) + "," +
@@ -394,7 +402,7 @@ void screenshot(const options& o, const wchar_t* name, HWND window) {
   std::wstring done = o.screenshots + L"\\" + name + L".done";
   while (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (timed_out()) fail(L"no screenshot taken");
-    Sleep(20);
+    wait_on_program(20);
   }
 }
 
@@ -442,7 +450,7 @@ void browse(const setup_controls& c, const std::wstring& choice) {
   }
   while (!flow_ended(flow) && !program_ended()) {
     if (timed_out()) fail(L"the folder dialog did not close");
-    WaitForSingleObject(flow, 100);
+    wait_on_program(100, flow);
   }
   CloseHandle(flow);
 }
@@ -457,7 +465,11 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring command_line = L"\"" + o.sfx + L"\"";
   if (!CreateProcessW(o.sfx.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       o.cwd.empty() ? nullptr : o.cwd.c_str(), &startup, &program)) {
-    std::fprintf(stderr, "e2e-driver: cannot start the program (%lu)\n", GetLastError());
+    // The program never ran: no exit event. Say why, for the test's report.
+    DWORD code = GetLastError();
+    emit(event_field("error") + "," + field("text", L"cannot start the program") + "," +
+         field("code", static_cast<long long>(code)));
+    std::fprintf(stderr, "e2e-driver: cannot start the program (%lu)\n", code);
     return 2;
   }
   deadline = GetTickCount() + o.timeout_ms;
@@ -529,14 +541,14 @@ int wmain(int argc, wchar_t** argv) {
         press(progress, GetDlgItem(progress, 2));
         cancel_pressed = true;
       }
-      Sleep(1);
+      wait_on_program(1);
       continue;
     }
 
     if (!c.window) {
       HWND setup = top_level(L"core_gui");
       if (!setup || !IsWindowVisible(setup)) {
-        Sleep(1);
+        wait_on_program(1);
         continue;
       }
       wait_until_responsive(setup);
@@ -562,7 +574,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (closing || !flow_ended(flow)) {
-      WaitForSingleObject(flow && !closing ? flow : program.hProcess, 5);
+      wait_on_program(5, closing ? nullptr : flow);
       continue;
     }
     // The Extract flow has returned. An extraction leaves the setup window
