@@ -1,20 +1,13 @@
-// The archive appended to the program image: its header, the block stream
-// with its CRC-16 check and de-scrambling, and the password check.
-//
-//   offset 25600: total_size (u32 LE), comment\0, launch_target\0,
-//                 protection_byte, [check_word (u16 LE) when protected],
-//                 blocks: 4096 data bytes + CRC-16 (big-endian) each; the
-//                 last block holds 1 to 4096 data bytes.
+// The archive appended to the program image (archive/format.h): its header,
+// the block stream with its CRC-16 check and de-scrambling, and the password
+// check.
 #pragma once
 #include <stdint.h>
 
+#include "archive/crc16.h"
+#include "archive/format.h"
 #include "archive/process_state.h"
 #include "platform/byte_string.h"
-
-constexpr int32_t stub_size = 25600;        // bytes of the program image
-constexpr int32_t block_data_size = 4096;   // data bytes of every block but the last
-constexpr int32_t block_crc_size = 2;
-constexpr int32_t block_read_size = block_data_size + block_crc_size;
 
 // The one reading state of the block stream.
 struct archive_stream_state {
@@ -25,8 +18,6 @@ struct archive_stream_state {
   // Payload bytes handed out so far; the next byte's offset in its block is
   // stream_position mod 4096.
   int32_t stream_position;
-  // CRC-16 register, shared with the password check; 17 bits while stepping.
-  uint32_t crc_register;
   // Number (from 1) of the next password byte to apply.
   int32_t key_position;
 };
@@ -43,11 +34,6 @@ extern byte_string password;
 void read_header_text(byte_string* out);
 void load_comment();
 void read_protection();
-
-// The bitwise CRC-16 step (polynomial 0x8005, initial 0, no reflection).
-void crc16_update(uint8_t byte);
-// The same division over a run of bytes, a table step per byte.
-uint32_t crc16_run(uint32_t crc, const uint8_t* bytes, int32_t count);
 
 // Reads, verifies and de-scrambles a new block when the stream stands at a
 // block boundary, then hands out the next payload byte. Never returns on a

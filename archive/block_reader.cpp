@@ -28,8 +28,7 @@ static void read_next_block() {
   if (archive_protected && data_count > 0) descramble(s.block_buffer, data_count);
   // The data bytes, then the stored CRC high byte first, leave the register
   // at zero exactly when the block is sound.
-  s.crc_register = crc16_run(0, s.block_buffer, count);
-  if (s.crc_register != 0) report_damaged_archive();
+  if (crc16_run(0, s.block_buffer, count) != 0) report_damaged_archive();
   s.block_length = data_count;
 }
 

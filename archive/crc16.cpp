@@ -1,16 +1,4 @@
-// CRC-16 with polynomial 0x8005, initial value 0, no reflection, no final XOR.
-#include <stddef.h>
-
-#include "archive/archive.h"
-
-void crc16_update(uint8_t byte) {
-  uint32_t crc = archive_stream.crc_register;
-  for (int bit = 7; bit >= 0; --bit) {
-    crc = (crc << 1) | ((byte >> bit) & 1u);
-    if (crc & 0x10000u) crc ^= 0x18005u;
-  }
-  archive_stream.crc_register = crc;
-}
+#include "archive/crc16.h"
 
 // crc_slices[k][v]: the remainder of v * x^(16 + 8k) modulo the polynomial.
 // Slice 0 is the classic byte table. Built once, on first use: 4 KB of data
@@ -31,11 +19,11 @@ static void build_crc_slices() {
   }
 }
 
-// The register of crc16_update is the remainder of everything fed so far.
-// Eight more bytes b0..b7 make it (r x^64 + b0 x^56 + ... + b6 x^8 + b7) mod P:
-// the high and low byte of r and b0..b5 each through its slice, b6 and b7
-// as they are (their terms are already below x^16). Left-over bytes take
-// the byte step (r << 8 | b) mod P = ((r & 0xFF) << 8 | b) ^ slice0[r >> 8].
+// With r the remainder so far, eight more bytes b0..b7 make it
+// (r x^64 + b0 x^56 + ... + b6 x^8 + b7) mod P: the high and low byte of r
+// and b0..b5 each through its slice, b6 and b7 as they are (their terms are
+// already below x^16). Left-over bytes take the byte step
+// (r << 8 | b) mod P = ((r & 0xFF) << 8 | b) ^ slice0[r >> 8].
 uint32_t crc16_run(uint32_t crc, const uint8_t* bytes, int32_t count) {
   if (crc_slices[0][1] == 0) build_crc_slices();
   for (; count >= 8; count -= 8, bytes += 8) {

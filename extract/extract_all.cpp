@@ -18,8 +18,6 @@ void (*entry_observer)(bool is_folder);
 
 namespace {
 
-constexpr uint8_t prefix_mark = 0x2A;
-
 byte_string failing_prefix;
 byte_string folder_part;
 
@@ -62,7 +60,7 @@ void read_file_time(file_time* time) {
 void read_name(const char* destination_folder) {
   uint8_t byte = read_archive_byte();
   if (byte == prefix_mark) {
-    int32_t keep = read_archive_byte() + 2;
+    int32_t keep = read_archive_byte() + prefix_count_bias;
     if (keep < previous_name.length) text_truncate(&previous_name, keep);
     byte = read_archive_byte();
   } else {
@@ -131,7 +129,7 @@ void extract_file() {
 void extract_record(const char* destination_folder) {
   read_name(destination_folder);
   if (!name_is_safe(text_c_str(&previous_name))) refuse(message_unsafe_name, text_c_str(&previous_name));
-  bool is_folder = text_ends_with(&full_path, "\\.");
+  bool is_folder = text_ends_with(&full_path, folder_suffix);
   if (!is_folder) {
     read_file_time(&creation_time);
     read_file_time(&last_access_time);

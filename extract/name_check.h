@@ -2,8 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-// The longest full path the ANSI file calls take (MAX_PATH less the zero).
-constexpr int32_t longest_full_path = 259;
+#include "archive/format.h"
 
 // False when a resolved entry name could lead outside the destination folder
 // or name a device: a leading backslash or slash; a slash, a colon or a byte

@@ -4,13 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc16.h"
+#include "archive/format.h"
+
 namespace quorvex::pack {
 
-constexpr size_t stub_size = 25600;
-constexpr size_t block_data_size = 4096;
+using ::block_data_size;
+using ::stub_size;
 
-// CRC-16/UMTS: polynomial 0x8005, initial 0, no reflection, no final XOR.
-uint16_t crc16(const uint8_t* bytes, size_t count);
+// CRC-16/UMTS (polynomial 0x8005, initial 0, no reflection, no final XOR),
+// the extractor's own.
+inline uint16_t crc16(const uint8_t* bytes, size_t count) {
+  return crc16_of(bytes, static_cast<int32_t>(count));
+}
 inline uint16_t crc16(const std::string& text) {
   return crc16(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
@@ -31,9 +37,9 @@ uint16_t check_word_of(const std::string& password, uint8_t protection_byte);
 // `password` (empty: not scrambled), the key running across blocks.
 std::vector<uint8_t> make_block_stream(const std::vector<uint8_t>& payload, const std::string& password);
 
-// The header from total_size to the check word. `block_stream_size` is the
-// size of what follows it, for total_size.
-std::vector<uint8_t> make_header(const header_fields& header, size_t block_stream_size);
+// The header from total_size to the check word. `stream_size` is the size of
+// the block stream that follows it, for total_size.
+std::vector<uint8_t> make_header(const header_fields& header, size_t stream_size);
 
 // The whole self-extracting file: stub image (exactly 25600 bytes), header,
 // block stream. Throws std::invalid_argument on a stub of another size, a

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "archive/format.h"
+
 namespace quorvex::pack {
 
 namespace {
-
-constexpr uint8_t prefix_mark = 0x2A;
-constexpr size_t longest_prefix = 255 + 2;
 
 void put_u32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -21,7 +20,7 @@ void put_u64(std::vector<uint8_t>& out, uint64_t value) {
 
 // The name the extractor resolves from a prefix record.
 std::string resolve_prefix(const std::string& previous, uint8_t count, const std::string& rest) {
-  return previous.substr(0, std::min<size_t>(size_t{count} + 2, previous.size())) + rest;
+  return previous.substr(0, std::min<size_t>(size_t{count} + prefix_count_bias, previous.size())) + rest;
 }
 
 void check_no_zero(const std::string& name) {
@@ -35,7 +34,8 @@ void check_file_name(const std::string& name) {
 }  // namespace
 
 bool names_folder(const std::string& name) {
-  return name == "." || (name.size() >= 2 && name.compare(name.size() - 2, 2, "\\.") == 0);
+  const size_t suffix = sizeof folder_suffix - 1;
+  return name == "." || (name.size() >= suffix && name.compare(name.size() - suffix, suffix, folder_suffix) == 0);
 }
 
 std::vector<uint8_t> name_record(const std::string& previous, const std::string& name) {
@@ -43,8 +43,8 @@ std::vector<uint8_t> name_record(const std::string& previous, const std::string&
   size_t common = std::mismatch(previous.begin(), previous.end(), name.begin(), name.end()).first - previous.begin();
   // A prefix record takes N+2 bytes, or the whole previous name when that is
   // shorter: it can take 2 to 257 bytes, or all of a previous name of 0 or 1.
-  size_t take = std::min(common, longest_prefix);
-  bool prefix_possible = take >= 2 || take == previous.size();
+  size_t take = std::min<size_t>(common, longest_prefix);
+  bool prefix_possible = take >= prefix_count_bias || take == previous.size();
   bool plain_possible = name.empty() || static_cast<uint8_t>(name[0]) != prefix_mark;
   // The prefix form costs two bytes; it pays from three bytes taken on.
   bool use_prefix = prefix_possible && (!plain_possible || take > 2);
@@ -54,7 +54,7 @@ std::vector<uint8_t> name_record(const std::string& previous, const std::string&
   std::vector<uint8_t> out;
   if (use_prefix) {
     out.push_back(prefix_mark);
-    out.push_back(static_cast<uint8_t>(take >= 2 ? take - 2 : 0));
+    out.push_back(static_cast<uint8_t>(take >= prefix_count_bias ? take - prefix_count_bias : 0));
     out.insert(out.end(), name.begin() + static_cast<std::ptrdiff_t>(take), name.end());
   } else {
     out.insert(out.end(), name.begin(), name.end());
@@ -91,7 +91,7 @@ void payload_writer::add_folder(const std::string& name) {
   if (name.empty()) {
     add_name(".");
   } else {
-    add_name(names_folder(name) ? name : name + "\\.");
+    add_name(names_folder(name) ? name : name + folder_suffix);
   }
 }
 

@@ -2,16 +2,13 @@
 
 #include <random>
 
-#include "archive/archive.h"
+#include "archive/crc16.h"
 #include "pack/container.h"
+#include "support/bitwise_crc16.h"
 
 namespace {
 
-uint32_t bitwise_crc(const std::string& bytes) {
-  archive_stream.crc_register = 0;
-  for (unsigned char b : bytes) crc16_update(b);
-  return archive_stream.crc_register;
-}
+uint32_t bitwise_crc(const std::string& bytes) { return bitwise_crc16(0, bytes); }
 
 const std::string check_input = "123456789";
 
@@ -39,10 +36,8 @@ TEST(Crc16, TableStepMatchesBitwiseStepOnRandomRuns) {
     std::string bytes(random() % 600, '\0');
     for (char& c : bytes) c = static_cast<char>(random());
     uint32_t start = random() & 0xFFFF;
-    archive_stream.crc_register = start;
-    for (unsigned char b : bytes) crc16_update(b);
     EXPECT_EQ(crc16_run(start, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())),
-              archive_stream.crc_register);
+              bitwise_crc16(start, bytes));
   }
 }
 
@@ -54,9 +49,7 @@ TEST(Crc16, RunMatchesBitwiseStepAtEveryLengthAroundTheEightByteSteps) {
     for (uint32_t start : {0u, 1u, 0x8000u, 0xFFFFu, static_cast<uint32_t>(random() & 0xFFFF)}) {
       std::string bytes(static_cast<size_t>(length), '\0');
       for (char& c : bytes) c = static_cast<char>(random());
-      archive_stream.crc_register = start;
-      for (unsigned char b : bytes) crc16_update(b);
-      ASSERT_EQ(crc16_run(start, reinterpret_cast<const uint8_t*>(bytes.data()), length), archive_stream.crc_register)
+      ASSERT_EQ(crc16_run(start, reinterpret_cast<const uint8_t*>(bytes.data()), length), bitwise_crc16(start, bytes))
           << "length " << length << " start " << start;
     }
   }

@@ -112,8 +112,7 @@ void repair(std::vector<uint8_t>& archive) {
       plain[i] = archive[at + i];
       if (protected_archive) plain[i] ^= static_cast<uint8_t>(typed_password[key++ % (sizeof typed_password - 1)]);
     }
-    static const uint8_t zeros[2] = {0, 0};
-    uint32_t crc = crc16_run(crc16_run(0, plain, static_cast<int32_t>(data)), zeros, 2);
+    uint16_t crc = crc16_of(plain, static_cast<int32_t>(data));
     archive[at + data] = static_cast<uint8_t>(crc >> 8);
     archive[at + data + 1] = static_cast<uint8_t>(crc);
     at += block;
