@@ -6,18 +6,8 @@
 // The size rule: the file's length, taken anew, against total_size, both as
 // signed numbers. A mismatch ends the run with exit code 0.
 static void check_declared_size() {
-  message_id mismatch;
-  if (platform_files->length(&archive_file) < total_size) {
-    mismatch = message_smaller;
-  } else if (platform_files->length(&archive_file) > total_size) {
-    mismatch = message_larger;
-  } else {
-    return;
-  }
-  platform_front->show_message(mismatch, nullptr);
-  platform_files->close(&archive_file);
-  platform_files->io_result();
-  end_process(0);
+  if (platform_files->length(&archive_file) < total_size) report_length_mismatch(message_smaller);
+  if (platform_files->length(&archive_file) > total_size) report_length_mismatch(message_larger);
 }
 
 bool open_archive(const char* own_path) {

@@ -1,6 +1,23 @@
 #include "app/failure_exits.h"
 
-#include "archive/process_state.h"
+#include "archive/archive.h"
+
+namespace {
+
+[[noreturn]] void report_and_abort(message_id id, const char* detail) {
+  platform_front->show_message(id, detail);
+  abort_run();
+}
+
+// The exits that end a run whose failure the user is only told about.
+[[noreturn]] void report_and_end(message_id id, const char* detail) {
+  platform_front->show_message(id, detail);
+  platform_files->close(&archive_file);
+  platform_files->io_result();
+  end_process(0);
+}
+
+}  // namespace
 
 void abort_run() {
   platform_files->close(&archive_file);
@@ -15,14 +32,27 @@ void abort_run() {
   end_process(1);
 }
 
-[[noreturn]] static void report_and_abort(message_id id) {
-  platform_front->show_message(id, nullptr);
-  abort_run();
+void report_read_failure() { report_and_abort(message_read_failure, nullptr); }
+void report_write_failure() { report_and_abort(message_write_failure, nullptr); }
+void report_damaged_archive() { report_and_abort(message_damaged, nullptr); }
+void report_out_of_memory() { report_read_failure(); }
+
+void report_unsafe_name(const char* name) { report_and_abort(message_unsafe_name, name); }
+
+// The message shows the whole characters that fit, then "...".
+void report_path_too_long(const char* path) {
+  const char* end = path;
+  for (const char* p = path; *p;) {
+    const char* next = platform_files->char_next(p);
+    if (next - path > longest_full_path) break;
+    end = p = next;
+  }
+  byte_string shown = {};
+  text_append(&shown, path, static_cast<int32_t>(end - path));
+  text_append_c_str(&shown, "...");
+  report_and_abort(message_path_too_long, text_c_str(&shown));
 }
 
-void report_read_failure() { report_and_abort(message_read_failure); }
-void report_write_failure() { report_and_abort(message_write_failure); }
-void report_damaged_archive() { report_and_abort(message_damaged); }
+void folder_failure(const char* failing_prefix) { report_and_end(message_folder_failure, failing_prefix); }
 
-// A text that cannot grow any further comes from a damaged or hostile header.
-void report_out_of_memory() { report_read_failure(); }
+void report_length_mismatch(message_id mismatch) { report_and_end(mismatch, nullptr); }

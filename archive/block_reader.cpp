@@ -1,7 +1,7 @@
 // The block stream reader: one platform read per 4098-byte block, verified and
 // de-scrambled in place before any of its bytes is handed out.
-#include "app/failure_exits.h"
 #include "archive/archive.h"
+#include "platform/failure_exits.h"
 
 archive_stream_state archive_stream;
 byte_string password;

@@ -1,6 +1,6 @@
 // The archive header fields after total_size, read straight from archive_file.
-#include "app/failure_exits.h"
 #include "archive/archive.h"
+#include "platform/failure_exits.h"
 
 int32_t total_size;
 byte_string launch_target;

@@ -5,10 +5,10 @@
 // as with read_bit.
 #include <string.h>
 
-#include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
+#include "platform/failure_exits.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bits are taken from little-endian words");
 

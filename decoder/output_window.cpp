@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "app/failure_exits.h"
 #include "archive/process_state.h"
+#include "platform/failure_exits.h"
 
 uint8_t skip_flag;
 uint8_t window_buffer[window_size];

@@ -3,11 +3,11 @@
 // bit by bit through the tree where it does not (at block ends).
 #include <string.h>
 
-#include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "decoder/decoder.h"
 #include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
+#include "platform/failure_exits.h"
 
 list_model main_model;
 list_model distance_model;

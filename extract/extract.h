@@ -19,5 +19,3 @@ void directory_part(const char* path, byte_string* out);
 // Makes every folder along a folder text; returns the first prefix that failed
 // in `failing_prefix` (empty on success).
 void make_folder_chain(const char* folder_text, byte_string* failing_prefix);
-// "failed to make the folder:" + prefix, closes archive_file, exit code 0.
-[[noreturn]] void folder_failure(const char* failing_prefix);

@@ -1,12 +1,12 @@
 // The extraction run: entry records, one after the other, from the first byte
 // of the block stream to its last.
-#include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
 #include "extract/extract.h"
 #include "extract/name_check.h"
 #include "extract/run_state.h"
+#include "platform/failure_exits.h"
 
 byte_string previous_name;
 byte_string full_path;
@@ -34,25 +34,10 @@ void read_file_time(file_time* time) {
   time->high = read_u32();
 }
 
-[[noreturn]] void refuse(message_id id, const char* detail) {
-  platform_front->show_message(id, detail);
-  abort_run();
-}
-
 // A path longer than the file calls take is reported before anything is made
-// for it. Reading stops at its first byte too many: the run ends all the same,
-// and the message shows the whole characters that fit, then "...".
-[[noreturn]] void refuse_long_path() {
-  const char* start = text_c_str(&full_path);
-  const char* end = start;
-  for (const char* p = start; *p;) {
-    const char* next = platform_files->char_next(p);
-    if (next - start > longest_full_path) break;
-    end = p = next;
-  }
-  text_truncate(&full_path, static_cast<int32_t>(end - start));
-  text_append_c_str(&full_path, "...");
-  refuse(message_path_too_long, text_c_str(&full_path));
+// for it. Reading stops at its first byte too many: the run ends all the same.
+void check_path_length() {
+  if (full_path.length > longest_full_path) report_path_too_long(text_c_str(&full_path));
 }
 
 // Plain form: the bytes up to a zero. Prefix form: 0x2A, N, then the first
@@ -68,11 +53,11 @@ void read_name(const char* destination_folder) {
   }
   text_assign_c_str(&full_path, destination_folder);
   text_append(&full_path, text_c_str(&previous_name), previous_name.length);
-  if (full_path.length > longest_full_path) refuse_long_path();
+  check_path_length();
   while (byte != 0) {
     text_append_byte(&previous_name, static_cast<char>(byte));
     text_append_byte(&full_path, static_cast<char>(byte));
-    if (full_path.length > longest_full_path) refuse_long_path();
+    check_path_length();
     byte = read_archive_byte();
   }
 }
@@ -128,7 +113,7 @@ void extract_file() {
 
 void extract_record(const char* destination_folder) {
   read_name(destination_folder);
-  if (!name_is_safe(text_c_str(&previous_name))) refuse(message_unsafe_name, text_c_str(&previous_name));
+  if (!name_is_safe(text_c_str(&previous_name))) report_unsafe_name(text_c_str(&previous_name));
   bool is_folder = text_ends_with(&full_path, folder_suffix);
   if (!is_folder) {
     read_file_time(&creation_time);

@@ -1,8 +1,8 @@
 // Folders and paths. Texts are code page 932: every search for a backslash
 // steps character by character, so the trail byte 0x5C of a double-byte
 // character (表 is 0x95 0x5C) is never taken for a separator.
-#include "archive/process_state.h"
 #include "extract/extract.h"
+#include "platform/platform.h"
 
 static const char* next_char(const char* position) { return platform_files->char_next(position); }
 
@@ -67,11 +67,4 @@ void make_folder_chain(const char* folder_text, byte_string* failing_prefix) {
     p = next_char(p);
   }
   text_release(&prefix);
-}
-
-void folder_failure(const char* failing_prefix) {
-  platform_front->show_message(message_folder_failure, failing_prefix);
-  platform_files->close(&archive_file);
-  platform_files->io_result();
-  end_process(0);
 }

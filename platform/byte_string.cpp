@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/failure_exits.h"
+
 const char* text_c_str(const byte_string* text) { return text->bytes ? text->bytes : ""; }
 
 void text_clear(byte_string* text) {

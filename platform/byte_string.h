@@ -4,7 +4,8 @@
 // A plain struct with no constructor or destructor: the stub links no C++
 // runtime, and a failure exit may leave a function without unwinding it.
 // Storage is malloc/realloc; `bytes` is always zero-terminated once the text
-// has been written to, so it can be handed to the platform as it stands.
+// has been written to, so it can be handed to the platform as it stands. A
+// text that cannot grow ends the run (report_out_of_memory).
 #pragma once
 #include <stdint.h>
 
@@ -24,6 +25,3 @@ void text_append_c_str(byte_string* text, const char* zero_terminated);
 void text_assign_c_str(byte_string* text, const char* zero_terminated);
 void text_truncate(byte_string* text, int32_t length);  // length <= current
 bool text_ends_with(const byte_string* text, const char* suffix);
-
-// Called when storage cannot be grown; does not return.
-[[noreturn]] void report_out_of_memory();

@@ -9,6 +9,7 @@
 
 #include "archive/process_state.h"
 #include "extract/extract.h"
+#include "platform/failure_exits.h"
 #include "platform/posix/posix_files.h"
 #include "support/cp932.h"
 #include "support/scripted_front.h"
