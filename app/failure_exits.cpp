@@ -1,6 +1,7 @@
 #include "app/failure_exits.h"
 
 #include "archive/archive.h"
+#include "extract/run_state.h"
 
 namespace {
 

@@ -6,8 +6,13 @@
 
 #include "archive/crc16.h"
 #include "archive/format.h"
-#include "archive/process_state.h"
 #include "platform/byte_string.h"
+#include "platform/platform.h"
+
+// The program's own file, read front to back once.
+extern platform_file archive_file;
+// Set with the last payload byte of the block stream.
+extern uint8_t end_of_archive;
 
 // The one reading state of the block stream.
 struct archive_stream_state {

@@ -3,6 +3,8 @@
 #include "archive/archive.h"
 #include "platform/failure_exits.h"
 
+platform_file archive_file;
+uint8_t end_of_archive;
 archive_stream_state archive_stream;
 byte_string password;
 

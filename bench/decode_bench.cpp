@@ -85,20 +85,20 @@ std::vector<packed_file> pack_corpus(const fs::path& work) {
   return packed;
 }
 
-void expand_packed(const packed_file& file, void (*decoder)(int32_t)) {
+void expand_packed(const packed_file& file, void (*decode)(int32_t)) {
   open_archive(file.archive.c_str());
   end_of_archive = 0;
-  skip_flag = 1;
-  decoder(file.size);
+  decoder_skip(1);
+  decode(file.size);
   platform_files->close(&archive_file);
   platform_files->io_result();
 }
 
-void decode_files(benchmark::State& state, const std::vector<packed_file>* files, void (*decoder)(int32_t)) {
+void decode_files(benchmark::State& state, const std::vector<packed_file>* files, void (*decode)(int32_t)) {
   int64_t bytes = 0;
   for (auto _ : state) {
     for (const packed_file& f : *files) {
-      expand_packed(f, decoder);
+      expand_packed(f, decode);
       bytes += f.size;
     }
   }
@@ -169,6 +169,9 @@ void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* in
 
 int main(int argc, char** argv) {
   install_platform(&posix_file_layer, &quiet_front);
+  static platform_file no_output;
+  static volatile uint8_t never_cancelled;
+  decoder_attach(&no_output, &never_cancelled);
   fs::path work = fs::temp_directory_path() / "quorvex-decode-bench";
   fs::create_directories(work);
   static std::vector<packed_file> files = pack_corpus(work);

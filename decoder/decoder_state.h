@@ -1,25 +1,56 @@
-// The decoder's state between its files: the state machine of an entry
-// (symbol_decoder.cpp), its hot loop (fast_symbols.cpp) and the bit reader.
+// The decoder's whole state between its calls, in one struct: where its bytes
+// go, the output window, the two codes of the entry and the bit reader. The
+// state machine of an entry (symbol_decoder.cpp), its hot loop
+// (fast_symbols.cpp) and the output window (output_window.cpp) share it.
 #pragma once
 #include <stdint.h>
 
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
+#include "platform/platform.h"
 
-extern list_model main_model;
-extern list_model distance_model;
-// Lookup tables of the two trees, filled at every rebuild point.
-extern code_table main_table;
-extern code_table distance_table;
+// The output window: the entry's bytes on their way to the output file,
+// written in 32768-byte pieces while the last 8192 bytes stay for later
+// matches, as far as a match reaches back.
+constexpr int32_t window_history = 8192;
+constexpr int32_t window_piece = 32768;
+constexpr int32_t window_size = window_piece + window_history;
+static_assert(window_history == code_symbols << distance_bits, "the history holds the farthest match distance");
 
-extern int32_t produced;      // bytes produced in this entry
-extern int32_t symbol_count;  // main symbols decoded in this entry
+struct decoder_state {
+  // Set by decoder_attach before the first entry.
+  platform_file* output;          // where the entries' bytes go
+  const volatile uint8_t* cancel;  // nonzero: stop after the symbol at hand
 
-// The coded byte in use, shifted so that its next bit is bit 0, and how many
-// of its bits are used up (0: the next bit needs a new byte).
-extern uint8_t bit_buffer;
-extern uint8_t bit_count;
+  // 1: the current entry is decoded but nothing is written.
+  uint8_t skip;
+  // The coded byte in use, shifted so that its next bit is bit 0, and how many
+  // of its bits are used up (0: the next bit needs a new byte).
+  uint8_t bit_buffer;
+  uint8_t bit_count;
+
+  // Bytes produced in this entry; position 0 is the entry's first byte. The
+  // window holds the positions from window_base (a multiple of 32768) up to
+  // output_position - 1, at index position - window_base; once window_base
+  // is above 0 it holds at least 8193.
+  int32_t output_position;
+  int32_t window_base;
+  // Main symbols decoded in this entry.
+  int32_t symbol_count;
+  // The total count each model's tree was last built from (see rebuild).
+  int32_t built_total[2];
+
+  list_model main_model;
+  list_model distance_model;
+  // Lookup tables of the two trees, filled at every rebuild point.
+  code_table main_table;
+  code_table distance_table;
+
+  uint8_t window_buffer[window_size];
+};
+
+extern decoder_state decoder;
 
 uint8_t read_bit();
 

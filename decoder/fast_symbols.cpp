@@ -99,21 +99,24 @@ inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
 // bytes that hold used bits are read, the last of them is the byte in use.
 void settle_input(int32_t block_start, uint32_t cursor) {
   archive_stream.stream_position = block_start + static_cast<int32_t>((cursor + 7) >> 3);
-  bit_count = static_cast<uint8_t>(cursor & 7);
-  bit_buffer = bit_count ? static_cast<uint8_t>(archive_stream.block_buffer[cursor >> 3] >> bit_count) : 0;
+  uint8_t used = static_cast<uint8_t>(cursor & 7);
+  decoder.bit_count = used;
+  decoder.bit_buffer = used ? static_cast<uint8_t>(archive_stream.block_buffer[cursor >> 3] >> used) : 0;
 }
 
 }  // namespace
 
 bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
   archive_stream_state& stream = archive_stream;
+  decoder_state& state = decoder;
   int32_t offset = stream.stream_position & (block_data_size - 1);
   // At offset 0 the next byte needs a block read (or the current byte was the
   // block's last): read_bit's business.
   if (offset == 0) return false;
   // Bit position in block_buffer of the next bit; the byte in use is the one
   // before `offset`.
-  uint32_t cursor = bit_count ? static_cast<uint32_t>(offset - 1) * 8 + bit_count : static_cast<uint32_t>(offset) * 8;
+  uint32_t used = state.bit_count;
+  uint32_t cursor = used ? static_cast<uint32_t>(offset - 1) * 8 + used : static_cast<uint32_t>(offset) * 8;
   const uint8_t* bytes = stream.block_buffer;
   // A symbol may start at most in byte `last_start`: then all its bits lie
   // before the block's last data byte, and every byte loaded in the buffer.
@@ -128,13 +131,20 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
   refill(&in);
   drop(&in, cursor & 7);
 
-  int32_t* main_counts = main_model.frequency_table;
-  int32_t* distance_counts = distance_model.frequency_table;
+  // The state the loop moves on, in locals; stored back once at its end.
+  const code_table& main_table = state.main_table;
+  const code_table& distance_table = state.distance_table;
+  const list_model& main_model = state.main_model;
+  const list_model& distance_model = state.distance_model;
+  int32_t* main_counts = state.main_model.frequency_table;
+  int32_t* distance_counts = state.distance_model.frequency_table;
+  const volatile uint8_t* cancel = state.cancel;
   int32_t block_start = stream.stream_position - offset;
-  int32_t count = symbol_count;
-  int32_t done = produced;
-  uint8_t* out = window_buffer + (output_position - window_base);
-  uint8_t* const window_end = window_buffer + window_size;
+  int32_t count = state.symbol_count;
+  int32_t done = state.output_position;
+  uint8_t* out = state.window_buffer + (done - state.window_base);
+  uint8_t* const window_end = state.window_buffer + window_size;
+  bool damaged = false;
   // At the top of the loop the window holds at least 10 valid bits, so the
   // main table is read before the refill, which then runs alongside: a
   // literal leaves at least 56 - 44, a match ends with a refill.
@@ -145,9 +155,9 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
     ++main_counts[s];
     if (s < first_length_symbol) {
       if (out == window_end) {
-        output_position = done;
+        state.output_position = done;
         window_shift();
-        out = window_buffer + (done - window_base);
+        out = state.window_buffer + (done - state.window_base);
       }
       *out++ = static_cast<uint8_t>(s);
       ++done;
@@ -169,27 +179,26 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
       refill(&in);
       // Before the entry's first byte lies nothing a sound archive refers to.
       if (match_distance > done) {
-        symbol_count = count;
-        produced = output_position = done;
-        settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
-        report_damaged_archive();
+        damaged = true;
+        break;
       }
       if (window_end - out >= match_length + copy_overrun) {
         copy_match(out, match_distance, match_length);
         out += match_length;
       } else {
-        output_position = done;
+        state.output_position = done;
         window_copy(match_distance, match_length);
-        out = window_buffer + (output_position - window_base);
+        out = state.window_buffer + (state.output_position - state.window_base);
       }
       done += match_length;
     }
     ++count;
-    if (count >= stop_count || done >= expanded_size || cancel_requested != 0 || in.ahead > ahead_limit) break;
+    if (count >= stop_count || done >= expanded_size || *cancel != 0 || in.ahead > ahead_limit) break;
   }
 
-  symbol_count = count;
-  produced = output_position = done;
+  state.symbol_count = count;
+  state.output_position = done;
   settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
+  if (damaged) report_damaged_archive();
   return true;
 }

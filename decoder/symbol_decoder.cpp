@@ -9,20 +9,21 @@
 #include "decoder/output_window.h"
 #include "platform/failure_exits.h"
 
-list_model main_model;
-list_model distance_model;
-code_table main_table;
-code_table distance_table;
-int32_t produced;
-int32_t symbol_count;
-uint8_t bit_buffer;
-uint8_t bit_count;
+decoder_state decoder;
+
+void decoder_attach(platform_file* output, const volatile uint8_t* cancel) {
+  decoder.output = output;
+  decoder.cancel = cancel;
+}
+
+void decoder_skip(uint8_t skip) { decoder.skip = skip; }
 
 uint8_t read_bit() {
-  if (bit_count == 0) bit_buffer = next_archive_byte();
-  uint8_t bit = bit_buffer & 1;
-  bit_buffer >>= 1;
-  bit_count = (bit_count + 1) & 7;
+  decoder_state& d = decoder;
+  if (d.bit_count == 0) d.bit_buffer = next_archive_byte();
+  uint8_t bit = d.bit_buffer & 1;
+  d.bit_buffer >>= 1;
+  d.bit_count = (d.bit_count + 1) & 7;
   return bit;
 }
 
@@ -30,18 +31,16 @@ void pump_one_message() { platform_front->pump_one_message(); }
 
 namespace {
 
-// The total count each model's tree was last built from. Counts only grow
-// within an entry, and every entry starts from the same counts and order
-// (total 512), so an equal total means the same counts and order, hence the
-// same tree: the rebuild is skipped.
-int32_t built_total[2];
-
 // The tree of the first rebuild of every entry (all counts 1, the identity
 // order), the same for both models: made once, then copied.
 list_model first_model;
 code_table first_table;
 bool first_tree_made;
 
+// `total_built_from` is the total count the model's tree was last built
+// from. Counts only grow within an entry, and every entry starts from the
+// same counts and order (total 512), so an equal total means the same counts
+// and order, hence the same tree: the rebuild is skipped.
 void rebuild(list_model* model, code_table* table, int32_t* total_built_from) {
   int32_t total = 0;
   for (int32_t count : model->frequency_table) total += count;
@@ -79,40 +78,39 @@ int32_t read_extra_bits(int count) {
 }
 
 void decode_symbol_bitwise() {
-  int32_t s = walk_tree(main_model);
-  ++main_model.frequency_table[s];
+  decoder_state& state = decoder;
+  int32_t s = walk_tree(state.main_model);
+  ++state.main_model.frequency_table[s];
   if (s < first_length_symbol) {
     window_put(static_cast<uint8_t>(s));
-    ++produced;
   } else {
     int32_t match_length = s - length_bias;
     if (s == long_match_symbol) match_length += read_extra_bits(long_match_bits);
-    int32_t d = walk_tree(distance_model);
-    ++distance_model.frequency_table[d];
+    int32_t d = walk_tree(state.distance_model);
+    ++state.distance_model.frequency_table[d];
     int32_t match_distance = (d << distance_bits) + read_extra_bits(distance_bits) + 1;
     // Before the entry's first byte lies nothing a sound archive refers to.
-    if (match_distance > produced) report_damaged_archive();
+    if (match_distance > state.output_position) report_damaged_archive();
     window_copy(match_distance, match_length);
-    produced += match_length;
   }
-  ++symbol_count;
+  ++state.symbol_count;
 }
 
 }  // namespace
 
 void expand_entry(int32_t expanded_size) {
-  bit_count = 0;
+  decoder_state& state = decoder;
+  state.bit_count = 0;
   window_reset();
-  reset_list_model(&main_model);
-  reset_list_model(&distance_model);
-  produced = 0;
-  symbol_count = 0;
-  while (produced < expanded_size && cancel_requested == 0) {
-    if (is_rebuild_point(symbol_count)) {
-      rebuild(&main_model, &main_table, &built_total[0]);
-      rebuild(&distance_model, &distance_table, &built_total[1]);
+  reset_list_model(&state.main_model);
+  reset_list_model(&state.distance_model);
+  state.symbol_count = 0;
+  while (state.output_position < expanded_size && *state.cancel == 0) {
+    if (is_rebuild_point(state.symbol_count)) {
+      rebuild(&state.main_model, &state.main_table, &state.built_total[0]);
+      rebuild(&state.distance_model, &state.distance_table, &state.built_total[1]);
       pump_one_message();
     }
-    if (!decode_fast_symbols(expanded_size, next_rebuild_point(symbol_count))) decode_symbol_bitwise();
+    if (!decode_fast_symbols(expanded_size, next_rebuild_point(state.symbol_count))) decode_symbol_bitwise();
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "extract/run_state.h"
 #include "platform/byte_string.h"
 
 // Extracts every entry of the block stream under `destination_folder` (a

@@ -8,6 +8,9 @@
 #include "extract/run_state.h"
 #include "platform/failure_exits.h"
 
+platform_file output_file;
+byte_string output_path;
+volatile uint8_t cancel_requested;
 byte_string previous_name;
 byte_string full_path;
 file_time creation_time;
@@ -77,27 +80,28 @@ void extract_folder() {
 void extract_file() {
   const char* path = text_c_str(&full_path);
   platform_front->show_status(status_processing, path);
-  skip_flag = 0;
+  uint8_t skip = 0;
   if (platform_files->find_path(path) != path_absent) {
     int reply = platform_front->show_message(message_overwrite, path);
     if (reply == reply_no) {
-      skip_flag = 1;
+      skip = 1;
     } else if (reply != reply_yes) {
       cancel_requested = 1;
       return;
     }
   }
-  platform_front->show_status(skip_flag ? status_skipping : status_extracting, path);
+  platform_front->show_status(skip ? status_skipping : status_extracting, path);
 
   directory_part(path, &folder_part);
   make_folders(text_c_str(&folder_part));
-  if (!skip_flag) {
+  if (!skip) {
     text_assign_c_str(&output_path, path);
     platform_files->create_write(&output_file, path);
     if (platform_files->io_result() != 0) report_write_failure();
   }
+  decoder_skip(skip);
   expand_entry(expanded_size);
-  if (skip_flag) return;
+  if (skip) return;
 
   window_flush();
   if (!platform_files->set_times(&output_file, &creation_time, &last_access_time, &last_write_time)) {
@@ -132,6 +136,7 @@ void extract_record(const char* destination_folder) {
 }  // namespace
 
 void extract_all(const char* destination_folder) {
+  decoder_attach(&output_file, &cancel_requested);
   cancel_requested = 0;
   text_clear(&previous_name);
   end_of_archive = 0;

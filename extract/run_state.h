@@ -1,10 +1,19 @@
-// The state of the extraction run, for the fronts that follow it. The stub
-// only runs it; the portable tool lists entries and shows progress from it.
+// The state of the extraction run, for the fronts that follow it and the
+// exits that end it. The stub only runs it; the portable tool lists entries
+// and shows progress from it.
 #pragma once
 #include <stdint.h>
 
 #include "platform/byte_string.h"
 #include "platform/platform.h"
+
+// The file being written; at most one at a time.
+extern platform_file output_file;
+// The name `output_file` was opened under, for the deletion after a failure.
+extern byte_string output_path;
+// Set by Cancel (progress window, overwrite question, Ctrl-C); cleared by
+// extract_all.
+extern volatile uint8_t cancel_requested;
 
 // The name of the record read last, as it resolved (a folder's with "\.").
 extern byte_string previous_name;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/process_state.h"
 #include "decoder/decoder.h"
+#include "extract/run_state.h"
 #include "pack/code_writer.h"
 #include "support/coded_stream.h"
 #include "support/reference_decoder.h"

@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "archive/process_state.h"
 #include "decoder/output_window.h"
 #include "support/coded_stream.h"
 #include "support/cp932.h"
@@ -60,7 +59,7 @@ void put_and_note_first_shift(int32_t size) {
   first_shift_at = 0;
   for (int32_t p = 0; p < size; ++p) {
     window_put(byte_at(p));
-    if (window_base != 0 && first_shift_at == 0) first_shift_at = p + 1;
+    if (decoder.window_base != 0 && first_shift_at == 0) first_shift_at = p + 1;
   }
 }
 
@@ -75,8 +74,8 @@ TEST(OutputWindow, AFullBufferIsWrittenOnlyWhenTheNextByteArrives) {
 uint8_t read_back[2];
 void put_then_read_back(int32_t size) {
   put_pattern(size);
-  read_back[0] = window_byte(output_position - window_history);
-  read_back[1] = window_byte(output_position - 1);
+  read_back[0] = window_byte(decoder.output_position - window_history);
+  read_back[1] = window_byte(decoder.output_position - 1);
 }
 
 TEST(OutputWindow, KeepsTheLast8192BytesRightAfterAShift) {
@@ -120,9 +119,9 @@ TEST(OutputWindow, CopiesRepeatTheLastBytesAcrossShifts) {
 TEST(OutputWindow, ASkippedEntryShiftsAlikeAndWritesNothing) {
   coded_stream stream;
   entry_run skipped = stream.expand(put_pattern, 73729, true);
-  int32_t skipped_base = window_base;
+  int32_t skipped_base = decoder.window_base;
   entry_run written = stream.expand(put_pattern, 73729);
-  EXPECT_EQ(skipped_base, window_base);
+  EXPECT_EQ(skipped_base, decoder.window_base);
   EXPECT_EQ(skipped_base, 65536);
   EXPECT_TRUE(skipped.pieces.empty());
   EXPECT_EQ(written.pieces.size(), 3u);

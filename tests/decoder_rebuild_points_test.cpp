@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "archive/process_state.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
+#include "extract/run_state.h"
 #include "pack/code_writer.h"
 #include "pack/encoder.h"
 #include "support/coded_stream.h"
@@ -67,7 +67,7 @@ TEST_P(RebuildPoints, ACancelAtAPumpLetsThatSymbolFinish) {
   stream.open(coded);
   // Cancel clicked in the pump before symbol 256.
   stream.on_pump = [] {
-    if (output_position == 256) cancel_requested = 1;
+    if (decoder.output_position == 256) cancel_requested = 1;
   };
   entry_run run = stream.expand(GetParam(), 1000);
   EXPECT_EQ(run.exit_code, -1);

@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "decoder/decoder.h"
+#include "extract/run_state.h"
 #include "support/coded_stream.h"
 #include "support/cp932.h"
 #include "support/reference_decoder.h"

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "archive/archive.h"
-#include "archive/process_state.h"
 #include "extract/extract.h"
+#include "extract/run_state.h"
 #include "platform/posix/posix_files.h"
 #include "support/cp932.h"
 #include "support/extraction_fixture.h"

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/failure_exits.h"
-#include "archive/process_state.h"
+#include "archive/archive.h"
+#include "extract/run_state.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
 #include "support/scripted_front.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/process_state.h"
+#include "archive/archive.h"
+#include "extract/run_state.h"
 #include "pack/payload.h"
 #include "support/cp932.h"
 #include "support/extraction_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/process_state.h"
+#include "archive/archive.h"
 #include "extract/extract.h"
 #include "platform/failure_exits.h"
 #include "platform/posix/posix_files.h"

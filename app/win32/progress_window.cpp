@@ -1,6 +1,6 @@
 // The progress window: the status line the extraction writes, and Cancel.
 #include "app/win32/stub_windows.h"
-#include "archive/process_state.h"
+#include "extract/run_state.h"
 #include "platform/win32/win32_platform.h"
 
 HWND cancel_button;

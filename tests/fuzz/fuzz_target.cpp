@@ -23,8 +23,8 @@
 
 #include "app/archive_opening.h"
 #include "archive/archive.h"
-#include "archive/process_state.h"
 #include "extract/extract.h"
+#include "extract/run_state.h"
 #include "fuzz_files.h"
 #include "platform/texts.h"
 

@@ -4,7 +4,9 @@
 
 #include "app/archive_opening.h"
 #include "archive/archive.h"
+#include "decoder/decoder.h"
 #include "decoder/output_window.h"
+#include "extract/run_state.h"
 #include "support/archive_fixture.h"
 #include "support/faulty_files.h"
 
@@ -66,25 +68,26 @@ void coded_stream::open(const std::vector<uint8_t>& payload, const std::string& 
   cancel_requested = 0;
 }
 
-entry_run coded_stream::expand(entry_decoder decoder, int32_t expanded_size, bool skip) {
+entry_run coded_stream::expand(entry_decoder decode, int32_t expanded_size, bool skip) {
   entry_run run;
   pieces.clear();
   scripted.messages.clear();
   scripted.on_pump = [this, &run] {
-    run.pumps.push_back({output_position, archive_stream.stream_position});
+    run.pumps.push_back({decoder.output_position, archive_stream.stream_position});
     if (on_pump) on_pump();
   };
-  skip_flag = skip ? 1 : 0;
+  decoder_attach(&output_file, &cancel_requested);
+  decoder_skip(skip ? 1 : 0);
   if (!skip) {
     text_assign_c_str(&output_path, output_text_.c_str());
     platform_files->create_write(&output_file, output_text_.c_str());
     EXPECT_EQ(platform_files->io_result(), 0);
   }
   run.exit_code = run_until_exit([&] {
-    decoder(expanded_size);
+    decode(expanded_size);
     if (!skip) window_flush();
   });
-  run.produced = output_position;
+  run.produced = decoder.output_position;
   run.stream_position = archive_stream.stream_position;
   run.messages = scripted.messages;
   run.pieces = pieces;
@@ -100,13 +103,13 @@ entry_run coded_stream::expand(entry_decoder decoder, int32_t expanded_size, boo
   return run;
 }
 
-std::vector<entry_run> expand_all(entry_decoder decoder, const std::vector<uint8_t>& payload,
+std::vector<entry_run> expand_all(entry_decoder decode, const std::vector<uint8_t>& payload,
                                   const std::vector<int32_t>& sizes, const std::string& password) {
   coded_stream stream;
   stream.open(payload, password);
   std::vector<entry_run> runs;
   for (int32_t size : sizes) {
-    runs.push_back(stream.expand(decoder, size));
+    runs.push_back(stream.expand(decode, size));
     if (runs.back().exit_code != -1) break;
   }
   return runs;

@@ -19,7 +19,7 @@ using entry_decoder = void (*)(int32_t expanded_size);
 
 // Where the run stood at a pump.
 struct pump_moment {
-  int32_t produced;         // output_position
+  int32_t produced;         // decoder.output_position
   int32_t stream_position;  // coded bytes read so far
   bool operator==(const pump_moment& other) const {
     return produced == other.produced && stream_position == other.stream_position;
@@ -32,7 +32,7 @@ struct entry_run {
   std::vector<int32_t> pieces;     // the sizes of its writes, in order
   std::vector<pump_moment> pumps;
   int32_t stream_position = 0;     // after the entry
-  int32_t produced = 0;            // output_position after the entry
+  int32_t produced = 0;            // decoder.output_position after the entry
   std::vector<recorded_message> messages;
 
   bool operator==(const entry_run& other) const;
@@ -51,7 +51,7 @@ class coded_stream {
   // Expands the next entry as extract_all would: output file opened unless
   // skipped, the decoder, window_flush, close. A failure exit ends the entry
   // with its code; the output file is then gone.
-  entry_run expand(entry_decoder decoder, int32_t expanded_size, bool skip = false);
+  entry_run expand(entry_decoder decode, int32_t expanded_size, bool skip = false);
 
   // Runs at every pump, after the moment was recorded.
   std::function<void()> on_pump;
@@ -61,7 +61,7 @@ class coded_stream {
   std::string archive_text_, output_text_;
 };
 
-// Everything a run of `decoder` shows for each entry of `payload`, entries of
+// Everything a run of `decode` shows for each entry of `payload`, entries of
 // the given sizes back to back.
-std::vector<entry_run> expand_all(entry_decoder decoder, const std::vector<uint8_t>& payload,
+std::vector<entry_run> expand_all(entry_decoder decode, const std::vector<uint8_t>& payload,
                                   const std::vector<int32_t>& sizes, const std::string& password = "");

@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
+#include "extract/run_state.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ code_model distance_tree;
 uint8_t bit_buffer;
 uint8_t bit_count;
 
-int read_bit() {
+int next_bit() {
   if (bit_count == 0) bit_buffer = read_archive_byte();
   int bit = bit_buffer & 1;
   bit_buffer >>= 1;
@@ -24,7 +25,7 @@ int read_bit() {
 int32_t decode(const code_model& model) {
   const code_node* node = model.node_list[0];
   do {
-    node = read_bit() == 1 ? node->child1 : node->child0;
+    node = next_bit() == 1 ? node->child1 : node->child0;
   } while (node->child0 != nullptr);
   return node->symbol;
 }
@@ -63,12 +64,12 @@ void reference_expand_entry(int32_t expanded_size) {
     } else {
       int32_t match_length = s - 254;
       if (s == 511) {
-        for (int i = 0; i <= 11; ++i) match_length += read_bit() << i;
+        for (int i = 0; i <= 11; ++i) match_length += next_bit() << i;
       }
       int32_t d = decode(distance_tree);
       distance_tree.frequency_table[d] += 1;
       int32_t match_distance = 16 * d + 1;
-      for (int i = 0; i <= 3; ++i) match_distance += read_bit() << i;
+      for (int i = 0; i <= 3; ++i) match_distance += next_bit() << i;
       if (match_distance > produced) report_damaged_archive();
       for (int32_t k = 0; k < match_length; ++k) window_put(window_byte(produced - match_distance + k));
       produced += match_length;

@@ -12,7 +12,8 @@
 int reference_build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_table[code_symbols],
                               code_node node_table[code_nodes], code_node* node_list[code_symbols]);
 
-// expand_entry as written: read_bit over read_archive_byte, a tree walk per
-// symbol, rebuilds with the reference builder, pump after every rebuild,
-// window_put and window_byte for every byte, the same damaged-match exit.
+// expand_entry as written: a bit at a time over read_archive_byte, a tree
+// walk per symbol, rebuilds with the reference builder, pump after every
+// rebuild, window_put and window_byte for every byte, the same damaged-match
+// exit.
 void reference_expand_entry(int32_t expanded_size);
