@@ -24,6 +24,7 @@
 #include "decoder/coded_data.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
+#include "pack/code_model.h"
 #include "pack/container.h"
 #include "pack/encoder.h"
 #include "pack/lz_parse.h"
@@ -114,14 +115,15 @@ struct model_inputs {
 
 std::vector<model_inputs> capture_rebuild_inputs() {
   std::vector<model_inputs> inputs;
+  using quorvex::pack::code_model;
   static code_model models[2];
   for (const auto& e : fs::directory_iterator(corpus_folder())) {
     if (!e.is_regular_file() || e.path().extension() == ".md") continue;
     std::vector<uint8_t> data = read_bytes(e.path());
     quorvex::pack::parse_limits limits = {128, 16, 64, 256, 16};
     std::vector<quorvex::pack::lz_token> tokens = quorvex::pack::parse_lazy(data.data(), data.size(), limits);
-    reset_model(&models[0]);
-    reset_model(&models[1]);
+    quorvex::pack::reset_model(&models[0]);
+    quorvex::pack::reset_model(&models[1]);
     int32_t count = 0;
     for (const auto& t : tokens) {
       if (is_rebuild_point(count)) {
@@ -130,7 +132,7 @@ std::vector<model_inputs> capture_rebuild_inputs() {
           std::copy(std::begin(m.frequency_table), std::end(m.frequency_table), in.frequency_table);
           std::copy(std::begin(m.order_table), std::end(m.order_table), in.order_table);
           inputs.push_back(in);
-          rebuild_model(&m);
+          quorvex::pack::rebuild_model(&m);
         }
       }
       if (t.is_literal()) {

@@ -2,29 +2,13 @@
 
 #include <string.h>
 
-void trace_code_paths(const code_node node_table[code_nodes], code_paths* paths) {
-  paths->bits[root_node] = 0;
-  paths->length[root_node] = 0;
-  // A node's children were made before it or are leaves, so one pass from
-  // the root down to the first joined node reaches every node.
-  for (int32_t n = root_node; n >= code_symbols; --n) {
-    const code_node& node = node_table[n];
-    uint64_t bits = paths->bits[n];
-    uint8_t length = paths->length[n];
-    int32_t zero = node_index(node_table, node.child0);
-    int32_t one = node_index(node_table, node.child1);
-    paths->bits[zero] = bits;
-    paths->bits[one] = bits | uint64_t{1} << length;
-    paths->length[zero] = paths->length[one] = static_cast<uint8_t>(length + 1);
-  }
-}
-
 namespace {
 
 // The internal nodes of the depth being filled and of the next one, each as
 // its node number (low half) and the path bits that lead to it (high half):
 // a walk down the tree one depth at a time, never deeper than the table.
 uint32_t walk_queue[code_symbols];
+static_assert(root_node <= 0xFFFF && table_bits <= 16, "a node number and its path share a queue entry");
 
 }  // namespace
 
@@ -50,7 +34,7 @@ void fill_code_table(const joined_pair joined_children[code_symbols - 1], code_t
         // the queue for the next depth.
         uint32_t child = static_cast<uint16_t>(children[bit]);
         uint32_t child_bits = bits | (bit ? half : 0);
-        uint32_t internal = child >> 9;  // node numbers from 512 up
+        uint32_t internal = child >> symbol_bits;  // node numbers from 512 up
         entry[child_bits] = static_cast<uint16_t>(child | (leaf_length & (internal - 1)));
         *next = child | child_bits << 16;
         next += internal;

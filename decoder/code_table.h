@@ -1,22 +1,10 @@
-// The codes of a built tree, as bit strings and as a lookup table that
-// decodes the first bits of a code in one step.
+// The codes of a built tree as a lookup table that decodes the first bits of
+// a code in one step.
 #pragma once
 #include <stdint.h>
 
 #include "decoder/code_tree.h"
-
-// The path from the root to every node of a tree: the bits in the order they
-// are read, the first in bit 0, and how many. A code of n bits needs a total
-// weight of at least the Fibonacci number F(n + 2), and weights stay below
-// 2^31 < F(47), so no code is longer than 44 bits.
-struct code_paths {
-  uint64_t bits[code_nodes];
-  uint8_t length[code_nodes];
-};
-
-constexpr int32_t longest_code = 44;
-
-void trace_code_paths(const code_node node_table[code_nodes], code_paths* paths);
+#include "decoder/coded_data.h"
 
 // Lookup tables take the next 10 bits of the stream, the first in bit 0.
 // Every entry starts with 9-bit codes and most symbols keep codes of 10 bits
@@ -28,10 +16,21 @@ constexpr int32_t table_size = 1 << table_bits;
 // A table entry (16 bits):
 //   bits 12-15  length of the code when it ends within the 10 bits (1 to 10);
 //   bits 0-8    then its symbol.
-//   bits 12-15 = 0: the code is longer; bits 0-9 are the index in node_table
-//   of the internal node those 10 bits lead to, where the walk goes on.
+//   bits 12-15 = 0: the code is longer; bits 0-9 are the number of the
+//   internal node those 10 bits lead to, where the walk goes on.
 constexpr uint16_t entry_length_shift = 12;
 constexpr uint16_t entry_value_mask = 0x3FF;
+static_assert(table_bits < 1 << (16 - entry_length_shift), "a code length within the table fits bits 12-15");
+static_assert(root_node <= entry_value_mask, "every node number fits the value bits");
+static_assert(entry_value_mask < 1 << entry_length_shift, "the value bits lie below the length bits");
+
+// The most bits one symbol takes from the stream: a main code, the escape's
+// extra bits, a distance code and its extra bits.
+constexpr int32_t longest_symbol_bits = longest_code + long_match_bits + longest_code + distance_bits;
+// Its last bit lies at most this many bytes after the byte of its first bit,
+// which may be the last bit of that byte.
+constexpr int32_t symbol_bytes = (7 + longest_symbol_bits - 1) / 8;
+static_assert(longest_symbol_bits == 104 && symbol_bytes == 13, "the reach the hot loop was measured with");
 
 struct code_table {
   uint16_t entry[table_size];

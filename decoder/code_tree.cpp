@@ -127,43 +127,12 @@ void join_leaf_list(const int16_t leaf_list[code_symbols], joined_pair children[
   }
 }
 
-// The list and children of build_code_tree's callers without their own.
-int16_t spare_list[code_symbols];
-joined_pair spare_children[code_symbols - 1];
-
 }  // namespace
 
-void reset_model(code_model* model) {
-  for (int32_t s = 0; s < code_symbols; ++s) {
-    model->frequency_table[s] = 1;
-    model->order_table[s] = s;
-  }
-}
-
-void build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_table[code_symbols],
-                     code_node node_table[code_nodes], code_node* node_list[code_symbols],
-                     joined_pair* joined_children) {
-  if (joined_children == nullptr) joined_children = spare_children;
-  int16_t* list = spare_list;
-  for (int32_t s = 0; s < code_symbols; ++s) list[order_table[s]] = static_cast<int16_t>(s);
-  sort_leaf_list(frequency_table, list);
-  for (int32_t p = 0; p < code_symbols; ++p) order_table[list[p]] = p;
-  join_leaf_list(list, joined_children);
-
-  for (int32_t s = 0; s < code_symbols; ++s) {
-    code_node& leaf = node_table[s];
-    leaf.symbol = s;
-    leaf.weight = frequency_table[s];
-    leaf.child0 = nullptr;
-    leaf.child1 = nullptr;
-  }
-  for (int32_t k = 0; k < code_symbols - 1; ++k) {
-    code_node& node = node_table[code_symbols + k];
-    node.weight = joined_weight[k];
-    node.child0 = &node_table[joined_children[k][0]];
-    node.child1 = &node_table[joined_children[k][1]];
-  }
-  node_list[0] = &node_table[root_node];
+void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                       joined_pair children[code_symbols - 1]) {
+  sort_leaf_list(frequency_table, leaf_list);
+  join_leaf_list(leaf_list, children);
 }
 
 void reset_list_model(list_model* model) {
@@ -174,6 +143,5 @@ void reset_list_model(list_model* model) {
 }
 
 void rebuild_list_model(list_model* model) {
-  sort_leaf_list(model->frequency_table, model->leaf_list);
-  join_leaf_list(model->leaf_list, model->joined_children);
+  rebuild_code_tree(model->frequency_table, model->leaf_list, model->joined_children);
 }

@@ -14,18 +14,26 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bits are taken from li
 
 namespace {
 
-// After a refill the bit window holds at least 56 bits: enough for the
-// longest main code and the 12 extra bits, and after the next refill for the
-// longest distance code and its 4.
-constexpr uint32_t refilled_bits = 56;
+// The bit window is one 64-bit word; a refill loads a word and keeps at most
+// 63 bits, at least 56.
+constexpr uint32_t window_bits = 64;
+constexpr uint32_t most_kept_bits = window_bits - 1;
+constexpr uint32_t refilled_bits = window_bits - 8;
+static_assert((most_kept_bits & ~7u) == refilled_bits, "count | refilled_bits lies between the two");
+// A refill leaves enough for the longest main code and the escape's extra
+// bits, and after the next refill for the longest distance code and its
+// extra bits.
 static_assert(longest_code + long_match_bits <= refilled_bits, "a main code and its extra bits fit one refill");
-// One symbol uses at most 44 + 12 + 44 + 4 bits, so its last bit lies at
-// most 13 bytes after the byte of its first bit. A refill starts at the byte
-// `count` bits after the cursor (count at most 63), while the cursor moves at
-// most those 104 bits within the symbol: no byte loaded lies more than
-// (104 + 63) / 8 + 7 = 27 bytes after the byte of the symbol's first bit.
-constexpr int32_t symbol_bytes = 13;
-constexpr int32_t refill_reach = 27;
+static_assert(longest_code + distance_bits <= refilled_bits, "a distance code and its extra bits fit one refill");
+// A table is read before the refill that runs alongside it: after a literal,
+// or a match length without the escape, the window still holds table_bits.
+static_assert(refilled_bits - longest_code >= table_bits, "a table lookup needs no refill first");
+// A refill loads the word at the byte `count` bits after the cursor (count
+// at most 63), while the cursor moves at most longest_symbol_bits within a
+// symbol: no byte loaded lies more than this many bytes after the byte of the
+// symbol's first bit.
+constexpr int32_t refill_reach = (longest_symbol_bits + most_kept_bits) / 8 + (window_bits / 8 - 1);
+static_assert(refill_reach == 27, "the reach the hot loop was measured with");
 // Wide copies of a match write up to this many bytes past its end.
 constexpr int32_t copy_overrun = 16;
 
@@ -47,7 +55,7 @@ struct bit_window {
 
 inline void refill(bit_window* in) {
   in->bits |= load_word(in->ahead) << in->count;
-  in->ahead += (63 - in->count) >> 3;
+  in->ahead += (most_kept_bits - in->count) >> 3;
   in->count |= refilled_bits;
 }
 
@@ -145,9 +153,10 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
   uint8_t* out = state.window_buffer + (done - state.window_base);
   uint8_t* const window_end = state.window_buffer + window_size;
   bool damaged = false;
-  // At the top of the loop the window holds at least 10 valid bits, so the
-  // main table is read before the refill, which then runs alongside: a
-  // literal leaves at least 56 - 44, a match ends with a refill.
+  // At the top of the loop the window holds at least table_bits valid bits,
+  // so the main table is read before the refill, which then runs alongside:
+  // a literal leaves at least refilled_bits - longest_code, a match ends
+  // with a refill.
   for (;;) {
     uint32_t entry = table_entry(main_table, in);
     refill(&in);
@@ -168,13 +177,13 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
         drop(&in, long_match_bits);
         refill(&in);
       }
-      // At least 10 bits are left here too (56 - 44, or a fresh refill), so
-      // the distance table is read before the refill as well.
+      // At least table_bits are left here too (as after a literal, or a fresh
+      // refill), so the distance table is read before the refill as well.
       entry = table_entry(distance_table, in);
       refill(&in);
       int32_t d = finish_decode(entry, distance_model, &in);
       ++distance_counts[d];
-      int32_t match_distance = (d << distance_bits) + static_cast<int32_t>(in.bits & 15) + 1;
+      int32_t match_distance = (d << distance_bits) + static_cast<int32_t>(in.bits & ((1u << distance_bits) - 1)) + 1;
       drop(&in, distance_bits);
       refill(&in);
       // Before the entry's first byte lies nothing a sound archive refers to.

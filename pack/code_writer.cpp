@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "decoder/code_table.h"
-#include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
+#include "pack/code_model.h"
 
 namespace quorvex::pack {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
+#include "pack/code_model.h"
 #include "pack/match_finder.h"
 
 namespace quorvex::pack {

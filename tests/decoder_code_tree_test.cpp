@@ -10,9 +10,12 @@
 
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
+#include "pack/code_model.h"
 #include "support/reference_decoder.h"
 
 namespace {
+
+using namespace quorvex::pack;
 
 // Models are large: keep them off the stack.
 struct built_tree {

@@ -5,7 +5,10 @@
 #pragma once
 #include <stdint.h>
 
-#include "decoder/code_tree.h"
+#include "pack/code_model.h"
+
+using quorvex::pack::code_model;
+using quorvex::pack::code_node;
 
 // Sorts by backward bubble passes, places each new node by a scan from the
 // back of the list. Returns the number of swaps the sort made.
