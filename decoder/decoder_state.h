@@ -47,6 +47,12 @@ struct decoder_state {
   code_table main_table;
   code_table distance_table;
 
+  // The tree of the first rebuild of every entry (all counts 1, the identity
+  // order), the same for both models: made once, then copied.
+  bool first_tree_made;
+  list_model first_model;
+  code_table first_table;
+
   uint8_t window_buffer[window_size];
 };
 

@@ -31,12 +31,6 @@ void pump_one_message() { platform_front->pump_one_message(); }
 
 namespace {
 
-// The tree of the first rebuild of every entry (all counts 1, the identity
-// order), the same for both models: made once, then copied.
-list_model first_model;
-code_table first_table;
-bool first_tree_made;
-
 // `total_built_from` is the total count the model's tree was last built
 // from. Counts only grow within an entry, and every entry starts from the
 // same counts and order (total 512), so an equal total means the same counts
@@ -46,16 +40,17 @@ void rebuild(list_model* model, code_table* table, int32_t* total_built_from) {
   for (int32_t count : model->frequency_table) total += count;
   if (total == *total_built_from) return;
   if (total == code_symbols) {
-    if (!first_tree_made) {
-      reset_list_model(&first_model);
-      rebuild_list_model(&first_model);
-      fill_code_table(first_model.joined_children, &first_table);
-      first_tree_made = true;
+    decoder_state& state = decoder;
+    if (!state.first_tree_made) {
+      reset_list_model(&state.first_model);
+      rebuild_list_model(&state.first_model);
+      fill_code_table(state.first_model.joined_children, &state.first_table);
+      state.first_tree_made = true;
     }
     // Counts 1 and the order of a fresh entry: a sort would leave the list
     // as it is, and the tree is the first one.
-    memcpy(model->joined_children, first_model.joined_children, sizeof first_model.joined_children);
-    *table = first_table;
+    memcpy(model->joined_children, state.first_model.joined_children, sizeof state.first_model.joined_children);
+    *table = state.first_table;
   } else {
     rebuild_list_model(model);
     fill_code_table(model->joined_children, table);
