@@ -117,7 +117,8 @@ void extract_file() {
 
 void extract_record(const char* destination_folder) {
   read_name(destination_folder);
-  if (!name_is_safe(text_c_str(&previous_name))) report_unsafe_name(text_c_str(&previous_name));
+  const char* name = text_c_str(&previous_name);
+  if (!name_is_safe(name, platform_files->char_next)) report_unsafe_name(name);
   bool is_folder = text_ends_with(&full_path, folder_suffix);
   if (!is_folder) {
     read_file_time(&creation_time);

@@ -3,8 +3,6 @@
 // open a device.
 #include "extract/name_check.h"
 
-#include "platform/platform.h"
-
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -43,7 +41,7 @@ bool only_dots_and_spaces(const char* component, int32_t length) {
 
 }  // namespace
 
-bool name_is_safe(const char* name) {
+bool name_is_safe(const char* name, const char* (*char_next)(const char* position)) {
   // Bytes first: no valid trail byte of code page 932 lies below 0x40, so
   // these bytes are characters of their own wherever they stand.
   for (const char* p = name; *p; ++p) {
@@ -52,7 +50,7 @@ bool name_is_safe(const char* name) {
   }
   // Components, split at backslash characters.
   const char* component = name;
-  for (const char* p = name;; p = platform_files->char_next(p)) {
+  for (const char* p = name;; p = char_next(p)) {
     if (*p != 0 && *p != '\\') continue;
     int32_t length = static_cast<int32_t>(p - component);
     bool final_dot = *p == 0 && length == 1 && *component == '.';

@@ -55,19 +55,17 @@ const std::vector<std::string> hostile_names = {
 };
 
 TEST(unsafe_names, every_hostile_kind_is_refused) {
-  use_scripted_front();
   for (const std::string& name : hostile_names) {
-    EXPECT_FALSE(name_is_safe(name.c_str())) << utf8(name);
+    EXPECT_FALSE(name_is_safe(name.c_str(), cp932_char_next)) << utf8(name);
   }
 }
 
 TEST(unsafe_names, names_that_only_look_alike_are_accepted) {
-  use_scripted_front();
   const std::string accepted[] = {
       "a\\.", ".", "..x", ".x", "x..", "a.b.c", "CONSOLE.txt", "COM10", "COM0", "LPT", "com", "ICON.png",
       "a\\b\\c.txt", hyo + ".", hyo + "\\" + hyo, "a b\\c d", "x\\" + hyo + "..",
   };
-  for (const std::string& name : accepted) EXPECT_TRUE(name_is_safe(name.c_str())) << utf8(name);
+  for (const std::string& name : accepted) EXPECT_TRUE(name_is_safe(name.c_str(), cp932_char_next)) << utf8(name);
 }
 
 // The fields and coded data that follow a name, unless it names a folder.
