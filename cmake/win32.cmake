@@ -7,9 +7,16 @@ set(QUORVEX_STUB_FLAGS -Os -ffunction-sections -fno-asynchronous-unwind-tables
 target_compile_options(quorvex_logic PRIVATE ${QUORVEX_STUB_FLAGS})
 
 file(GLOB QUORVEX_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
+# The text conversions are for the host tools, with the C++ library.
+list(FILTER QUORVEX_WIN32_SOURCES EXCLUDE REGEX "/cp932_text\\.cpp$")
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
+
+# Code page 932 <-> UTF-8 (platform/cp932_text.h) for the tool.
+add_library(quorvex_cp932_text STATIC ${PROJECT_SOURCE_DIR}/platform/win32/cp932_text.cpp)
+target_include_directories(quorvex_cp932_text PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(quorvex_cp932_text PRIVATE -Wall -Wextra)
 
 # The same sources also build as the stub's 64-bit twin (preset win64), which
 # runs under 64-bit Wine where a machine cannot start 32-bit programs. The
@@ -50,5 +57,5 @@ list(FILTER QUORVEX_CLI_WIN32_SOURCES EXCLUDE REGEX "_posix\\.cpp$|/pack_command
 add_executable(quorvex ${QUORVEX_CLI_WIN32_SOURCES} ${PROJECT_SOURCE_DIR}/pack/progress_bar.cpp)
 target_compile_options(quorvex PRIVATE -Wall -Wextra)
 target_link_options(quorvex PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--subsystem,console)
-target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic user32 shell32)
+target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic quorvex_cp932_text user32 shell32)
 set_target_properties(quorvex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -15,12 +15,7 @@
 #include <stdint.h>
 
 #include "platform/byte_string.h"
-
-// The Windows FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
-struct file_time {
-  uint32_t low;
-  uint32_t high;
-};
+#include "platform/filetime.h"
 
 // One file of the file layer. `handle` belongs to the implementation;
 // `is_open` is what makes a second close fail.

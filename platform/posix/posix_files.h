@@ -1,7 +1,9 @@
-// The file layer on Linux, for the portable tool and the tests.
+// The file layer on Linux, for the portable tool and the tests
+// (posix_files.cpp, with read_ahead.cpp), and code page 932 text on Linux
+// (cp932_text.cpp).
 //
 // Paths arrive as code page 932 bytes with backslashes and become UTF-8 paths
-// with slashes through iconv. A path that does not convert fails the
+// with slashes (cp932_path_to_utf8). A path that does not convert fails the
 // operation with EILSEQ in the I/O result; nothing is guessed.
 #pragma once
 #include "platform/platform.h"
@@ -11,6 +13,7 @@ extern const file_layer posix_file_layer;
 // The code page 932 character step, as CharNextA moves on such a system.
 const char* cp932_char_next(const char* position);
 
+// The conversions of platform/cp932_text.h for byte_string texts.
 // Code page 932 text with backslashes -> UTF-8 with slashes. False when the
 // text is not valid code page 932.
 bool utf8_path_from_archive(const char* cp932_path, byte_string* out);

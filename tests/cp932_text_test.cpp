@@ -1,0 +1,56 @@
+// Code page 932 <-> UTF-8 for the host tools: exact or not at all.
+#include <gtest/gtest.h>
+
+#include "platform/cp932_text.h"
+#include "support/cp932.h"
+
+namespace {
+
+TEST(Cp932Text, JapaneseTextRoundTrips) {
+  const std::string utf8 = "表計算メモ ｶﾀｶﾅ ①";
+  std::string cp932, back;
+  ASSERT_TRUE(utf8_to_cp932(utf8, &cp932));
+  EXPECT_EQ(cp932, ::cp932(utf8));
+  ASSERT_TRUE(cp932_to_utf8(cp932, &back));
+  EXPECT_EQ(back, utf8);
+}
+
+TEST(Cp932Text, TextsWithoutAnExactFormFail) {
+  const struct {
+    const char* what;
+    std::string text;
+  } utf8_cases[] = {
+      {"a letter code page 932 lacks (no best fit to 'e')", "caf\xC3\xA9"},
+      {"an emoji", "\xF0\x9F\x98\x80"},
+      {"bytes that are not UTF-8", "a\xFF"},
+  };
+  for (const auto& c : utf8_cases) {
+    std::string out;
+    EXPECT_FALSE(utf8_to_cp932(c.text, &out)) << c.what;
+  }
+  const struct {
+    const char* what;
+    std::string text;
+  } cp932_cases[] = {
+      {"a lead byte before a byte no character has", "bad\x81\x20name"},
+      {"a lead byte at the end", "end\x95"},
+  };
+  for (const auto& c : cp932_cases) {
+    std::string out;
+    EXPECT_FALSE(cp932_to_utf8(c.text, &out)) << c.what;
+    EXPECT_FALSE(cp932_path_to_utf8(c.text, &out)) << c.what;
+  }
+}
+
+TEST(Cp932Text, PathSeparatorsAreBackslashCharactersNotTrailBytes) {
+  std::string out;
+  ASSERT_TRUE(cp932_path_to_utf8(cp932("dir\\表\\a.txt"), &out));
+  EXPECT_EQ(out, "dir/表/a.txt");
+  ASSERT_TRUE(cp932_path_to_utf8(cp932("表\\ソ"), &out));
+  EXPECT_EQ(out, "表/ソ");
+  // The plain conversion leaves the separators alone.
+  ASSERT_TRUE(cp932_to_utf8(cp932("表\\ソ"), &out));
+  EXPECT_EQ(out, "表\\ソ");
+}
+
+}  // namespace
