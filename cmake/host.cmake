@@ -1,12 +1,6 @@
 # Native build: the logic over the POSIX platform layer, the tools and tests.
 enable_testing()
 find_package(GTest REQUIRED)
-find_package(Iconv REQUIRED)
-
-file(GLOB QUORVEX_POSIX_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
-add_library(quorvex_posix STATIC ${QUORVEX_POSIX_SOURCES})
-target_link_libraries(quorvex_posix PUBLIC quorvex_logic Iconv::Iconv)
-target_compile_options(quorvex_posix PRIVATE ${QUORVEX_LOGIC_FLAGS})
 
 # The tool's terminal, Ctrl-C and text conversions on Linux (cli/console.h);
 # the maker's progress bar uses it too.

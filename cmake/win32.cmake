@@ -5,12 +5,13 @@
 set(QUORVEX_STUB_FLAGS -Os -ffunction-sections -fno-asynchronous-unwind-tables
     -fno-stack-protector -fno-ident -mno-stack-arg-probe)
 target_compile_options(quorvex_logic PRIVATE ${QUORVEX_STUB_FLAGS})
+target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 
 file(GLOB QUORVEX_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
 # The text conversions are for the host tools, with the C++ library.
 list(FILTER QUORVEX_WIN32_SOURCES EXCLUDE REGEX "/cp932_text\\.cpp$")
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
-target_link_libraries(quorvex_win32 PUBLIC quorvex_logic)
+target_link_libraries(quorvex_win32 PUBLIC quorvex_texts quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
 
 # Code page 932 <-> UTF-8 (platform/cp932_text.h) for the tool.
