@@ -184,9 +184,16 @@ TEST(ArchiveLayout, WorkedLayoutOfAProtectedArchive) {
   EXPECT_EQ(archive_file_bytes(header, payload).size(), 35628u);
 }
 
-TEST(ArchiveLayout, SameCrcWithOtherProtectionBytesGivesOtherCheckWords) {
-  EXPECT_NE(quorvex::pack::check_word_of("secret", 1), quorvex::pack::check_word_of("secret", 3));
-  EXPECT_EQ(quorvex::pack::check_word_of("secret", 1) ^ 0x0101, quorvex::pack::crc16("secret"));
+TEST(ArchiveLayout, TheCheckWordIsTheCrcMaskedByTheProtectionByteInBothHalves) {
+  // The CRC-16 of "123456789" is the catalogue's check value 0xFEE8.
+  const struct {
+    uint8_t protection_byte;
+    uint16_t check_word;
+  } cases[] = {{0x01, 0xFFE9}, {0x03, 0xFDEB}, {0x83, 0x7D6B}, {0xFF, 0x0117}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(quorvex::pack::check_word_of("123456789", c.protection_byte), c.check_word)
+        << "protection byte " << int{c.protection_byte};
+  }
 }
 
 }  // namespace

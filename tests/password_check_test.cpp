@@ -2,18 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "pack/container.h"
+#include "support/bitwise_crc16.h"
 #include "support/cp932.h"
 #include "support/scripted_front.h"
 
 namespace {
 
 // The state open_archive leaves for a protected archive whose password is
-// `real`.
+// `real`: its CRC-16, worked out bit by bit.
 void protect_with(const std::string& real) {
   use_scripted_front();
   archive_protected = 1;
-  expected_check = quorvex::pack::crc16(real);
+  expected_check = static_cast<uint16_t>(bitwise_crc16(0, real + std::string(2, '\0')));
   text_clear(&password);
 }
 

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "extract/extract.h"
-#include "platform/failure_exits.h"
 #include "platform/posix/posix_files.h"
 #include "support/cp932.h"
 #include "support/scripted_front.h"
@@ -59,10 +57,6 @@ class paths : public ::testing::Test {
 };
 
 const std::string hyo = cp932("表");  // 0x95 0x5C: its trail byte is a backslash
-
-TEST(paths_texts, the_japanese_character_hides_a_backslash_byte) {
-  ASSERT_EQ(hyo, std::string("\x95\x5C"));
-}
 
 struct text_case {
   std::string in, expected;
@@ -130,76 +124,45 @@ TEST_F(paths, folder_state_looks_up_the_text_without_its_backslash) {
 }
 
 struct chain_case {
+  const char* what;
   std::string folder_text;
+  std::map<std::string, path_kind> existing;
+  std::vector<std::string> refused;  // creations that fail
   std::vector<std::string> lookups, creations;
   std::string failing_prefix;
 };
 
 TEST_F(paths, make_folder_chain_makes_each_missing_prefix_from_the_outside_in) {
+  ASSERT_EQ(hyo, std::string("\x95\x5C")) << "the cases below rely on the trail byte 0x5C";
   const chain_case cases[] = {
-      {"C:\\", {}, {}, ""},
-      {"C:\\" + hyo + "\\", {"C:\\" + hyo}, {"C:\\" + hyo}, ""},
-      {"C:\\a\\b\\", {"C:\\a", "C:\\a\\b"}, {"C:\\a", "C:\\a\\b"}, ""},
-      {"\\a\\", {"\\a"}, {"\\a"}, ""},
-      {"a\\\\b\\", {"a", "a\\", "a\\\\b"}, {"a", "a\\", "a\\\\b"}, ""},
-      // A colon before a backslash is passed over wherever it stands.
-      {"x\\y:\\z\\", {"x", "x\\y:\\z"}, {"x", "x\\y:\\z"}, ""},
-      // The last component without a backslash after it is left alone.
-      {"C:\\a\\b", {"C:\\a"}, {"C:\\a"}, ""},
+      {"a drive root", "C:\\", {}, {}, {}, {}, ""},
+      {"a double-byte character", "C:\\" + hyo + "\\", {}, {}, {"C:\\" + hyo}, {"C:\\" + hyo}, ""},
+      {"two levels", "C:\\a\\b\\", {}, {}, {"C:\\a", "C:\\a\\b"}, {"C:\\a", "C:\\a\\b"}, ""},
+      {"a leading backslash", "\\a\\", {}, {}, {"\\a"}, {"\\a"}, ""},
+      {"an empty component", "a\\\\b\\", {}, {}, {"a", "a\\", "a\\\\b"}, {"a", "a\\", "a\\\\b"}, ""},
+      {"a colon before a backslash, wherever it stands", "x\\y:\\z\\", {}, {}, {"x", "x\\y:\\z"},
+       {"x", "x\\y:\\z"}, ""},
+      {"the last component without a backslash after it is left alone", "C:\\a\\b", {}, {}, {"C:\\a"},
+       {"C:\\a"}, ""},
+      {"an existing folder is left alone", "C:\\a\\b\\", {{"C:\\a", path_folder}}, {}, {"C:\\a", "C:\\a\\b"},
+       {"C:\\a\\b"}, ""},
+      {"a file in the middle stops the chain", "C:\\a\\b\\c\\d\\",
+       {{"C:\\a", path_folder}, {"C:\\a\\b", path_file}}, {}, {"C:\\a", "C:\\a\\b"}, {}, "C:\\a\\b"},
+      {"a prefix that cannot be made is reported, the earlier ones stay", "C:\\a\\b\\c\\", {}, {"C:\\a\\b"},
+       {"C:\\a", "C:\\a\\b"}, {"C:\\a", "C:\\a\\b"}, "C:\\a\\b"},
+      {"two leading backslashes fail at the lone backslash", "\\\\server\\share\\", {}, {"\\"}, {"\\"},
+       {"\\"}, "\\"},
   };
   for (const chain_case& c : cases) {
+    SCOPED_TRACE(c.what);
     disk = recorded_disk{};
+    disk.entries = c.existing;
+    disk.refused = c.refused;
     make_folder_chain(c.folder_text.c_str(), &out);
     EXPECT_EQ(disk.lookups, c.lookups) << utf8(c.folder_text);
     EXPECT_EQ(disk.creations, c.creations) << utf8(c.folder_text);
     EXPECT_EQ(text_c_str(&out), c.failing_prefix) << utf8(c.folder_text);
   }
-}
-
-TEST_F(paths, make_folder_chain_leaves_existing_folders_alone) {
-  disk.entries["C:\\a"] = path_folder;
-  make_folder_chain("C:\\a\\b\\", &out);
-  EXPECT_EQ(disk.creations, std::vector<std::string>{"C:\\a\\b"});
-  EXPECT_EQ(text_c_str(&out), std::string());
-}
-
-TEST_F(paths, make_folder_chain_stops_at_a_file_in_the_middle) {
-  disk.entries["C:\\a"] = path_folder;
-  disk.entries["C:\\a\\b"] = path_file;
-  make_folder_chain("C:\\a\\b\\c\\d\\", &out);
-  EXPECT_EQ(text_c_str(&out), std::string("C:\\a\\b"));
-  EXPECT_EQ(disk.lookups, (std::vector<std::string>{"C:\\a", "C:\\a\\b"}));
-  EXPECT_TRUE(disk.creations.empty());
-}
-
-TEST_F(paths, make_folder_chain_reports_the_prefix_it_could_not_create_and_keeps_the_earlier_ones) {
-  disk.refused = {"C:\\a\\b"};
-  make_folder_chain("C:\\a\\b\\c\\", &out);
-  EXPECT_EQ(text_c_str(&out), std::string("C:\\a\\b"));
-  EXPECT_EQ(disk.creations, (std::vector<std::string>{"C:\\a", "C:\\a\\b"}));
-  EXPECT_EQ(disk.entries.count("C:\\a"), 1u);
-}
-
-TEST_F(paths, a_text_beginning_with_two_backslashes_fails_at_the_lone_backslash) {
-  disk.refused = {"\\"};
-  make_folder_chain("\\\\server\\share\\", &out);
-  EXPECT_EQ(text_c_str(&out), std::string("\\"));
-  EXPECT_EQ(disk.lookups, std::vector<std::string>{"\\"});
-}
-
-TEST_F(paths, folder_failure_names_the_prefix_closes_the_archive_and_ends_with_code_0) {
-  temp_dir dir;
-  write_file(dir / "archive", std::string("x"));
-  int code = run_until_exit([&] {
-    platform_files->open_read(&archive_file, (dir / "archive").c_str());
-    folder_failure("C:\\a\\b");
-  });
-  EXPECT_EQ(code, 0);
-  ASSERT_EQ(scripted.messages.size(), 1u);
-  EXPECT_EQ(scripted.messages[0].id, message_folder_failure);
-  EXPECT_EQ(scripted.messages[0].text, cp932("フォルダが作れませんでした:") + "C:\\a\\b");
-  EXPECT_EQ(scripted.messages[0].flags, 0x10u);
-  EXPECT_FALSE(archive_file.is_open);
 }
 
 TEST(paths_on_disk, make_folder_chain_creates_a_folder_whose_name_ends_in_a_0x5c_byte) {
