@@ -17,8 +17,8 @@ bool open_archive(const char* own_path) {
 
   platform_files->seek(&archive_file, stub_size);
   if (platform_files->io_result() != 0) report_read_failure();
-  uint8_t size_bytes[4] = {};
-  platform_files->read_exact(&archive_file, size_bytes, 4);
+  uint8_t size_bytes[total_size_bytes] = {};
+  platform_files->read_exact(&archive_file, size_bytes, total_size_bytes);
   if (platform_files->io_result() != 0) report_read_failure();
   total_size = static_cast<int32_t>(size_bytes[0] | size_bytes[1] << 8 | size_bytes[2] << 16 |
                                     static_cast<uint32_t>(size_bytes[3]) << 24);

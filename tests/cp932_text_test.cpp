@@ -19,26 +19,22 @@ TEST(Cp932Text, TextsWithoutAnExactFormFail) {
   const struct {
     const char* what;
     std::string text;
-  } utf8_cases[] = {
-      {"a letter code page 932 lacks (no best fit to 'e')", "caf\xC3\xA9"},
-      {"an emoji", "\xF0\x9F\x98\x80"},
-      {"bytes that are not UTF-8", "a\xFF"},
+    bool is_utf8;  // else code page 932, for both of its conversions
+  } cases[] = {
+      {"a letter code page 932 lacks (no best fit to 'e')", "caf\xC3\xA9", true},
+      {"an emoji", "\xF0\x9F\x98\x80", true},
+      {"bytes that are not UTF-8", "a\xFF", true},
+      {"a lead byte before a byte no character has", "bad\x81\x20name", false},
+      {"a lead byte at the end", "end\x95", false},
   };
-  for (const auto& c : utf8_cases) {
+  for (const auto& c : cases) {
     std::string out;
-    EXPECT_FALSE(utf8_to_cp932(c.text, &out)) << c.what;
-  }
-  const struct {
-    const char* what;
-    std::string text;
-  } cp932_cases[] = {
-      {"a lead byte before a byte no character has", "bad\x81\x20name"},
-      {"a lead byte at the end", "end\x95"},
-  };
-  for (const auto& c : cp932_cases) {
-    std::string out;
-    EXPECT_FALSE(cp932_to_utf8(c.text, &out)) << c.what;
-    EXPECT_FALSE(cp932_path_to_utf8(c.text, &out)) << c.what;
+    if (c.is_utf8) {
+      EXPECT_FALSE(utf8_to_cp932(c.text, &out)) << c.what;
+    } else {
+      EXPECT_FALSE(cp932_to_utf8(c.text, &out)) << c.what;
+      EXPECT_FALSE(cp932_path_to_utf8(c.text, &out)) << c.what;
+    }
   }
 }
 
