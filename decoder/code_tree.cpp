@@ -79,6 +79,29 @@ inline int32_t select(int32_t cond, int32_t a, int32_t b) {
 #endif
 }
 
+// The joined node, unless the leaf is lighter: then *taken and *weight
+// keep the leaf's, and the result is -1; else they become the joined
+// node's, and the result is 0. Weights stay below 2^31, so an unsigned
+// comparison orders them. One comparison, its flags used three times.
+inline intptr_t take_joined_unless_lighter(uint32_t joined_head, uint32_t leaf_weight, int32_t node,
+                                           int32_t* taken, uint32_t* weight) {
+  intptr_t took_leaf;
+#if defined(__i386__) || defined(__x86_64__)
+  asm("cmp %[joined_head], %[leaf_weight]\n\t"
+      "cmovae %[joined_head], %[weight]\n\t"
+      "cmovae %[node], %[taken]\n\t"
+      "sbb %[took_leaf], %[took_leaf]"
+      : [weight] "+r"(*weight), [taken] "+r"(*taken), [took_leaf] "=r"(took_leaf)
+      : [joined_head] "r"(joined_head), [leaf_weight] "r"(leaf_weight), [node] "r"(node)
+      : "cc");
+#else
+  took_leaf = -static_cast<intptr_t>(leaf_weight < joined_head);
+  *weight = took_leaf ? *weight : joined_head;
+  *taken = took_leaf ? *taken : node;
+#endif
+  return took_leaf;
+}
+
 // One take of the joins: the last entry of the list into child slot `slot`.
 // A joined node stands behind the leaves of its weight, so on equal weights
 // the joined node is taken first. Joined nodes are made in order of
@@ -89,19 +112,19 @@ inline int32_t select(int32_t cond, int32_t a, int32_t b) {
 // then on joins a node of the run or a heavier one with another node, so it
 // is heavier), and run_first and run_end say where it ends. No branch
 // depends on the weights: `leaf` and `joined` count on by the comparison.
-#define JOIN_TAKE(w, leaf, joined, sum, slot)                                                         \
-  {                                                                                                  \
-    int32_t leaf_weight = w.weights_behind_sentinels[2 + leaf];                                      \
-    int32_t joined_head = w.joined_weight[joined];                                                   \
-    int32_t take_joined = joined_head <= leaf_weight;                                                \
-    sum += select(take_joined, joined_head, leaf_weight);                                            \
-    intptr_t first = w.run_first[joined];                                                            \
-    intptr_t node = first + w.run_end[first] - 1 - joined;                                           \
-    w.child[slot] = static_cast<int16_t>(                                                            \
-        select(take_joined, static_cast<int32_t>(code_symbols + node), w.symbol[leaf]));             \
-    joined += take_joined;                                                                           \
-    leaf += take_joined - 1;                                                                         \
-  }
+inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& sum, intptr_t slot) {
+  uint32_t leaf_weight = static_cast<uint32_t>(w.weights_behind_sentinels[2 + leaf]);
+  uint32_t joined_head = static_cast<uint32_t>(w.joined_weight[joined]);
+  intptr_t first = w.run_first[joined];
+  int32_t node = static_cast<int32_t>(code_symbols + first + w.run_end[first] - 1 - joined);
+  int32_t taken = w.symbol[leaf];
+  uint32_t weight = leaf_weight;
+  intptr_t took_leaf = take_joined_unless_lighter(joined_head, leaf_weight, node, &taken, &weight);
+  joined += 1 + took_leaf;
+  leaf += took_leaf;
+  sum += weight;
+  w.child[slot] = static_cast<int16_t>(taken);
+}
 
 // The joins of two trees over their sorted lists, side by side: each join
 // waits on its loads at every take, and the other one's work fills the wait.
@@ -117,17 +140,17 @@ void join_two_lists(const int16_t* list_a, joined_pair* children_a, const int16_
   int32_t first_a = 0, last_a = INT32_MAX;  // the run of the newest node and its weight
   int32_t first_b = 0, last_b = INT32_MAX;
   for (intptr_t made = 0; made < code_symbols - 1; ++made) {
-    int32_t sum_a = 0, sum_b = 0;
-    JOIN_TAKE(a, leaf_a, joined_a, sum_a, 2 * made + 1)
-    JOIN_TAKE(b, leaf_b, joined_b, sum_b, 2 * made + 1)
-    JOIN_TAKE(a, leaf_a, joined_a, sum_a, 2 * made)
-    JOIN_TAKE(b, leaf_b, joined_b, sum_b, 2 * made)
-    a.joined_weight[made] = sum_a;
-    b.joined_weight[made] = sum_b;
-    first_a = select(sum_a == last_a, first_a, static_cast<int32_t>(made));
-    first_b = select(sum_b == last_b, first_b, static_cast<int32_t>(made));
-    last_a = sum_a;
-    last_b = sum_b;
+    uint32_t sum_a = 0, sum_b = 0;
+    join_take(a, leaf_a, joined_a, sum_a, 2 * made + 1);
+    join_take(b, leaf_b, joined_b, sum_b, 2 * made + 1);
+    join_take(a, leaf_a, joined_a, sum_a, 2 * made);
+    join_take(b, leaf_b, joined_b, sum_b, 2 * made);
+    a.joined_weight[made] = static_cast<int32_t>(sum_a);
+    b.joined_weight[made] = static_cast<int32_t>(sum_b);
+    first_a = select(static_cast<int32_t>(sum_a) == last_a, first_a, static_cast<int32_t>(made));
+    first_b = select(static_cast<int32_t>(sum_b) == last_b, first_b, static_cast<int32_t>(made));
+    last_a = static_cast<int32_t>(sum_a);
+    last_b = static_cast<int32_t>(sum_b);
     a.run_first[made] = static_cast<int16_t>(first_a);
     b.run_first[made] = static_cast<int16_t>(first_b);
     a.run_end[first_a] = static_cast<int16_t>(made + 1);
