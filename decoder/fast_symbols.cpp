@@ -68,19 +68,24 @@ inline void drop(bit_window* in, uint32_t n) {
 // first bits), which the window then drops. A code longer than the table
 // goes on through the tree from the node the entry names.
 inline uint32_t finish_decode(uint32_t entry, const list_model& model, bit_window* in) {
-  uint32_t length = entry >> entry_length_shift;
+  uint32_t length = entry_length(entry);
   if (__builtin_expect(length != 0, 1)) {
-    drop(in, length);
-    return entry & (code_symbols - 1);
+#if defined(__x86_64__)
+    asm("shrq %%cl, %0" : "+r"(in->bits) : "c"(entry));
+#else
+    in->bits >>= length;
+#endif
+    in->count -= length;
+    return entry_value(entry);
   }
-  int32_t node = static_cast<int32_t>(entry & entry_value_mask);
+  uint32_t node = entry_value(entry);
   length = table_bits;
   do {
-    node = model.joined_children[node - code_symbols][(in->bits >> length) & 1];
+    node = static_cast<uint16_t>(model.joined_children[node - code_symbols][(in->bits >> length) & 1]);
     ++length;
   } while (node >= code_symbols);
   drop(in, length);
-  return static_cast<uint32_t>(node);
+  return node;
 }
 
 inline uint32_t table_entry(const code_table& table, const bit_window& in) {

@@ -320,11 +320,11 @@ TEST(CodeTable, EveryIndexLeadsWhereTheBitsWalkTheTree) {
       }
       uint16_t entry = table->entry[index];
       if (node->child0 == nullptr) {
-        ASSERT_EQ(entry >> entry_length_shift, depth) << "index " << index;
-        ASSERT_EQ(entry & 0x1FF, node->symbol) << "index " << index;
+        ASSERT_EQ(entry_length(entry), depth) << "index " << index;
+        ASSERT_EQ(entry_value(entry), node->symbol) << "index " << index;
       } else {
-        ASSERT_EQ(entry >> entry_length_shift, 0) << "index " << index;
-        ASSERT_EQ(&model->node_table[entry & entry_value_mask], node) << "index " << index;
+        ASSERT_EQ(entry_length(entry), 0) << "index " << index;
+        ASSERT_EQ(&model->node_table[entry_value(entry)], node) << "index " << index;
       }
     }
   }
