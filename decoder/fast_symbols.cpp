@@ -94,17 +94,30 @@ inline uint32_t table_entry(const code_table& table, const bit_window& in) {
 
 // Appends a match that ends at least copy_overrun bytes before the end of
 // the window buffer. Wide steps never read a byte that the same step writes.
+// Most matches lie 8 bytes or more back and are at most 16 bytes long: they
+// take two word steps and no other branch.
 inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
   const uint8_t* from = out - distance;
-  if (distance >= 16) {
-    memcpy(out, from, 16);
-    for (int32_t k = 16; k < length; k += 16) memcpy(out + k, from + k, 16);
-  } else if (distance >= 8) {
-    for (int32_t k = 0; k < length; k += 8) memcpy(out + k, from + k, 8);
+  if (__builtin_expect(distance >= 8, 1)) {
+    memcpy(out, from, 8);
+    memcpy(out + 8, from + 8, 8);
+    if (__builtin_expect(length > 16, 0)) {
+      if (distance >= 16) {
+        for (int32_t k = 16; k < length; k += 16) memcpy(out + k, from + k, 16);
+      } else {
+        for (int32_t k = 16; k < length; k += 8) memcpy(out + k, from + k, 8);
+      }
+    }
   } else if (distance == 1) {
     memset(out, *from, static_cast<size_t>(length));
   } else {
-    for (int32_t k = 0; k < length; ++k) out[k] = from[k];
+    // The first 8 bytes one by one; from there on the bytes repeat with the
+    // period `distance`, so each word comes from the nearest whole number of
+    // periods at least 8 bytes back.
+    for (int32_t k = 0; k < 8; ++k) out[k] = from[k];
+    static const uint8_t periods_back[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    const uint8_t* earlier = out - periods_back[distance];
+    for (int32_t k = 8; k < length; k += 8) memcpy(out + k, earlier + k, 8);
   }
 }
 
