@@ -148,17 +148,22 @@ std::vector<model_inputs> capture_rebuild_inputs() {
 }
 
 // One rebuild point: both trees and both lookup tables, from the counts and
-// orders the corpus gives, in the decoder's form of the models.
+// orders the corpus gives, in the decoder's form of the models, rebuilt side
+// by side as the decoder does.
 void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* inputs) {
-  static list_model model;
-  static code_table table;
+  static list_model models[2];
+  static code_table tables[2];
   int64_t points = 0;
   for (auto _ : state) {
-    for (const model_inputs& in : *inputs) {
-      std::copy(std::begin(in.frequency_table), std::end(in.frequency_table), model.frequency_table);
-      for (int32_t s = 0; s < code_symbols; ++s) model.leaf_list[in.order_table[s]] = static_cast<int16_t>(s);
-      rebuild_list_model(&model);
-      fill_code_table(model.joined_children, &table);
+    for (size_t i = 0; i + 1 < inputs->size(); i += 2) {
+      for (int m = 0; m < 2; ++m) {
+        const model_inputs& in = (*inputs)[i + m];
+        std::copy(std::begin(in.frequency_table), std::end(in.frequency_table), models[m].frequency_table);
+        for (int32_t s = 0; s < code_symbols; ++s) models[m].leaf_list[in.order_table[s]] = static_cast<int16_t>(s);
+      }
+      rebuild_list_models(&models[0], &models[1]);
+      fill_code_table(models[0].joined_children, &tables[0]);
+      fill_code_table(models[1].joined_children, &tables[1]);
     }
     points += static_cast<int64_t>(inputs->size() / 2);
   }
