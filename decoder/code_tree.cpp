@@ -14,13 +14,14 @@ namespace {
 struct tree_work {
   // The list's weights by position, heaviest first, behind two sentinels
   // heavier than any weight: the joins read the list from its back (position
-  // 511) towards its front and up to two places beyond.
+  // 511) towards its front and one place beyond.
   int32_t weights_behind_sentinels[2 + code_symbols];
   // Weights of the joined nodes in order of making (they never decrease),
   // heavier than any weight until made.
   int32_t joined_weight[code_symbols + 2];
-  // The symbols by list position, next to the weights.
-  int16_t symbol[code_symbols];
+  // The symbols by list position, next to the weights, behind a place that
+  // a take reads (and leaves) once all leaves are taken.
+  int16_t symbol_behind_sentinel[1 + code_symbols];
   // Runs of joined nodes of equal weight: for each node the first of its
   // run, and for the first of a run one past its last.
   int16_t run_first[code_symbols];
@@ -117,7 +118,7 @@ inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& 
   uint32_t joined_head = static_cast<uint32_t>(w.joined_weight[joined]);
   intptr_t first = w.run_first[joined];
   int32_t node = static_cast<int32_t>(code_symbols + first + w.run_end[first] - 1 - joined);
-  int32_t taken = w.symbol[leaf];
+  int32_t taken = w.symbol_behind_sentinel[1 + leaf];
   uint32_t weight = leaf_weight;
   intptr_t took_leaf = take_joined_unless_lighter(joined_head, leaf_weight, node, &taken, &weight);
   joined += 1 + took_leaf;
@@ -133,8 +134,8 @@ void join_two_lists(const int16_t* list_a, joined_pair* children_a, const int16_
   tree_work& a = work[0];
   tree_work& b = work[1];
   for (int32_t k = 0; k < code_symbols + 2; ++k) a.joined_weight[k] = b.joined_weight[k] = INT32_MAX;
-  memcpy(a.symbol, list_a, sizeof a.symbol);
-  memcpy(b.symbol, list_b, sizeof b.symbol);
+  memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
+  memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
   intptr_t leaf_a = code_symbols - 1, joined_a = 0;  // the lightest leaf and the oldest joined node not taken
   intptr_t leaf_b = code_symbols - 1, joined_b = 0;
   int32_t first_a = 0, last_a = INT32_MAX;  // the run of the newest node and its weight
