@@ -68,16 +68,10 @@ std::vector<uint8_t> write_coded_data(const std::vector<lz_token>& tokens) {
     if (token.is_literal()) {
       main->put(sink, token.value);
     } else {
-      int32_t length = token.length;
-      if (length <= longest_plain_length) {
-        main->put(sink, length + length_bias);
-      } else {
-        main->put(sink, long_match_symbol);
-        sink.put(static_cast<uint64_t>(length - long_match_base), long_match_bits);
-      }
-      int32_t d = token.value - 1;
-      distance->put(sink, d >> distance_bits);
-      sink.put(static_cast<uint64_t>(d & ((1 << distance_bits) - 1)), distance_bits);
+      main->put(sink, length_symbol(token.length));
+      if (takes_escape(token.length)) sink.put(escape_extra(token.length), long_match_bits);
+      distance->put(sink, distance_symbol(token.value));
+      sink.put(distance_extra(token.value), distance_bits);
     }
     ++symbol_count;
   }

@@ -45,13 +45,6 @@ void trace_lengths(const code_model& model, uint8_t* lengths) {
   memcpy(lengths, depth, code_symbols);
 }
 
-inline int32_t length_symbol(uint32_t length) {
-  return length <= static_cast<uint32_t>(longest_plain_length) ? static_cast<int32_t>(length) + length_bias
-                                                                : long_match_symbol;
-}
-
-inline uint32_t distance_symbol(uint32_t distance) { return (distance - 1) >> distance_bits; }
-
 // The trees of each stretch of a parse between rebuild points, by the
 // position where the stretch begins.
 struct model_trace {
@@ -92,9 +85,8 @@ uint64_t run_models(model_state& state, const std::vector<lz_token>& tokens, siz
       ++state.main.frequency_table[token.value];
     } else {
       int32_t symbol = length_symbol(token.length);
-      uint32_t distance = distance_symbol(token.value);
-      bits += codes.main[symbol] + codes.distance[distance] + distance_bits;
-      if (symbol == long_match_symbol) bits += long_match_bits;
+      int32_t distance = distance_symbol(token.value);
+      bits += codes.main[symbol] + codes.distance[distance] + match_extra_bits(token.length);
       ++state.main.frequency_table[symbol];
       ++state.distance.frequency_table[distance];
     }
@@ -369,7 +361,7 @@ void optimal_parser::price_stretches(const model_trace& trace) {
     uint32_t* price = &length_prices_[k * lengths];
     for (uint32_t length = shortest_match_length; length < lengths; ++length) {
       price[length] = prices_[k].main[length_symbol(length)];
-      if (length > static_cast<uint32_t>(longest_plain_length)) price[length] += long_match_bits * bit_price;
+      if (takes_escape(length)) price[length] += long_match_bits * bit_price;
     }
   }
 }
