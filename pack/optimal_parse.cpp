@@ -5,9 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "decoder/code_tree.h"
-#include "decoder/coded_data.h"
 #include "pack/match_finder.h"
+#include "pack/symbol_models.h"
 
 namespace quorvex::pack {
 
@@ -18,21 +17,6 @@ struct code_lengths {
   uint8_t main[code_symbols];
   uint8_t distance[code_symbols];
 };
-
-// Both models as the decoder holds them between two symbols.
-struct model_state {
-  code_model main;
-  code_model distance;
-  int32_t symbol_count;
-};
-
-std::unique_ptr<model_state> fresh_state() {
-  auto state = std::make_unique<model_state>();
-  reset_model(&state->main);
-  reset_model(&state->distance);
-  state->symbol_count = 0;
-  return state;
-}
 
 void trace_lengths(const code_model& model, uint8_t* lengths) {
   uint8_t depth[code_nodes];
@@ -55,9 +39,10 @@ struct model_trace {
 
 // Runs `tokens`, which begin at `start`, through the models as the decoder
 // would; returns their size in bits and, when asked, the trees along the way.
-uint64_t run_models(model_state& state, const std::vector<lz_token>& tokens, size_t start, model_trace* trace) {
+uint64_t trace_models(symbol_models& state, const std::vector<lz_token>& tokens, size_t start, model_trace* trace) {
   code_lengths codes;
-  auto new_stretch = [&](size_t pos) {
+  size_t pos = start;
+  auto new_stretch = [&] {
     trace_lengths(state.main, codes.main);
     trace_lengths(state.distance, codes.distance);
     if (trace) {
@@ -71,38 +56,20 @@ uint64_t run_models(model_state& state, const std::vector<lz_token>& tokens, siz
     trace->symbol_counts.clear();
     trace->codes.clear();
   }
-  if (!is_rebuild_point(state.symbol_count)) new_stretch(start);
+  if (!is_rebuild_point(state.symbol_count)) new_stretch();
   uint64_t bits = 0;
-  size_t pos = start;
-  for (const lz_token& token : tokens) {
-    if (is_rebuild_point(state.symbol_count)) {
-      rebuild_model(&state.main);
-      rebuild_model(&state.distance);
-      new_stretch(pos);
-    }
-    if (token.is_literal()) {
-      bits += codes.main[token.value];
-      ++state.main.frequency_table[token.value];
-    } else {
-      int32_t symbol = length_symbol(token.length);
-      int32_t distance = distance_symbol(token.value);
-      bits += codes.main[symbol] + codes.distance[distance] + match_extra_bits(token.length);
-      ++state.main.frequency_table[symbol];
-      ++state.distance.frequency_table[distance];
-    }
-    ++state.symbol_count;
+  run_models(state, tokens, new_stretch, [&](const lz_token& token, int32_t main, int32_t distance) {
+    bits += codes.main[main];
+    if (!token.is_literal()) bits += codes.distance[distance] + match_extra_bits(token.length);
     pos += token.length;
-  }
+  });
   return bits;
 }
 
 // The trees in force at `start` as the only stretch; `state` is left as the
 // next symbol would find it.
-void trace_in_force(model_state& state, size_t start, model_trace* trace) {
-  if (is_rebuild_point(state.symbol_count)) {
-    rebuild_model(&state.main);
-    rebuild_model(&state.distance);
-  }
+void trace_in_force(symbol_models& state, size_t start, model_trace* trace) {
+  if (is_rebuild_point(state.symbol_count)) rebuild_models(state);
   trace->starts.assign(1, start);
   trace->symbol_counts.assign(1, state.symbol_count);
   trace->codes.resize(1);
@@ -166,7 +133,7 @@ void blend_code_lengths(const code_model& counts, uint32_t share, uint32_t* pric
 
 // `length_share`: sixteenths of each price taken from code lengths (see
 // blend_code_lengths).
-void price_by_counts(const model_state& end, entry_outlook* outlook, uint32_t length_share = 0) {
+void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t length_share = 0) {
   symbol_prices* prices = &outlook->prices;
   outlook->symbols = end.symbol_count;
   auto fill = [](const code_model& model, uint32_t* out) {
@@ -197,8 +164,8 @@ class optimal_parser {
         limits_(limits),
         nice_length_(std::clamp<uint32_t>(limits.nice_length, 3, longest_match_length)),
         finder_(data, size, nice_length_, limits.depth, limits.chain),
-        state_(fresh_state()),
-        trial_(fresh_state()),
+        state_(fresh_models()),
+        trial_(fresh_models()),
         outlook_(outlook),
         outlook_share_(outlook_share) {}
 
@@ -210,7 +177,7 @@ class optimal_parser {
   // changed.
   std::vector<lz_token> run();
   // The models after the whole parse.
-  const model_state& end_state() const { return *state_; }
+  const symbol_models& end_state() const { return *state_; }
 
  private:
   void find_matches(size_t start);
@@ -224,8 +191,8 @@ class optimal_parser {
   optimal_limits limits_;
   uint32_t nice_length_;
   match_finder finder_;
-  std::unique_ptr<model_state> state_;  // after the pieces parsed so far
-  std::unique_ptr<model_state> trial_;
+  std::unique_ptr<symbol_models> state_;  // after the pieces parsed so far
+  std::unique_ptr<symbol_models> trial_;
   const entry_outlook* outlook_;
   uint32_t outlook_share_;
   bool ran_ = false;
@@ -441,7 +408,7 @@ std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& 
 
 std::vector<lz_token> optimal_parser::run() {
   if (ran_) {
-    *state_ = *fresh_state();
+    *state_ = *fresh_models();
     if (!all_found_) finder_ = match_finder(data_, size_, nice_length_, limits_.depth, limits_.chain);
   }
   ran_ = true;
@@ -457,7 +424,7 @@ std::vector<lz_token> optimal_parser::run() {
     *trial_ = *state_;
     if (state_->symbol_count < settled_count) {
       tokens = parse_greedy();
-      run_models(*trial_, tokens, start_, &trace);
+      trace_models(*trial_, tokens, start_, &trace);
     } else {
       trace_in_force(*trial_, start_, &trace);
     }
@@ -465,7 +432,7 @@ std::vector<lz_token> optimal_parser::run() {
       price_stretches(trace);
       tokens = parse_cheapest(trace.starts);
       *trial_ = *state_;
-      run_models(*trial_, tokens, start_, &trace);
+      trace_models(*trial_, tokens, start_, &trace);
     }
     std::swap(state_, trial_);
     out.insert(out.end(), tokens.begin(), tokens.end());
@@ -477,7 +444,7 @@ std::vector<lz_token> optimal_parser::run() {
 }  // namespace
 
 uint64_t coded_bits(const std::vector<lz_token>& tokens) {
-  return run_models(*fresh_state(), tokens, 0, nullptr);
+  return trace_models(*fresh_models(), tokens, 0, nullptr);
 }
 
 namespace {
@@ -521,8 +488,8 @@ std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const opti
   }
   // The counts of a quick lazy parse, or of a whole cost-based parse with
   // lighter limits, priced in turn by those of a lazy parse.
-  std::unique_ptr<model_state> whole = fresh_state();
-  run_models(*whole, parse_lazy(data, size, {4, 16, 64, 256, 256}), 0, nullptr);
+  std::unique_ptr<symbol_models> whole = fresh_models();
+  trace_models(*whole, parse_lazy(data, size, {4, 16, 64, 256, 256}), 0, nullptr);
   auto outlook = std::make_unique<entry_outlook>();
   price_by_counts(*whole, outlook.get());
   if (limits.outlook == outlook_source::rehearsal) {
