@@ -154,10 +154,10 @@ void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t 
 
 class optimal_parser {
  public:
-  // `outlook`: what each symbol costs over the whole entry (may be null);
-  // `outlook_share`: sixteenths of each price it sets while trees are still
-  // to be built, the trees in force the rest.
-  optimal_parser(const uint8_t* data, size_t size, const optimal_limits& limits, const entry_outlook* outlook,
+  // `outlook`: what each symbol costs over the whole entry; `outlook_share`:
+  // sixteenths of each price it sets while trees are still to be built, the
+  // trees in force the rest.
+  optimal_parser(const uint8_t* data, size_t size, const optimal_limits& limits, const entry_outlook& outlook,
                  uint32_t outlook_share = bit_price / 2)
       : data_(data),
         size_(size),
@@ -193,7 +193,7 @@ class optimal_parser {
   match_finder finder_;
   std::unique_ptr<symbol_models> state_;  // after the pieces parsed so far
   std::unique_ptr<symbol_models> trial_;
-  const entry_outlook* outlook_;
+  const entry_outlook& outlook_;
   uint32_t outlook_share_;
   bool ran_ = false;
 
@@ -311,14 +311,14 @@ void optimal_parser::price_stretches(const model_trace& trace) {
   for (size_t k = 0; k < prices_.size(); ++k) {
     const code_lengths& codes = trace.codes[k];
     symbol_prices& prices = prices_[k];
-    bool blend = outlook_ && outlook_->symbols > next_rebuild_point(trace.symbol_counts[k]);
+    bool blend = outlook_.symbols > next_rebuild_point(trace.symbol_counts[k]);
     for (int32_t s = 0; s < code_symbols; ++s) {
       prices.main[s] = codes.main[s] * bit_price;
       prices.distance[s] = codes.distance[s] * bit_price;
       if (blend) {
         uint32_t own = bit_price - outlook_share_;
-        prices.main[s] = (prices.main[s] * own + outlook_->prices.main[s] * outlook_share_) / bit_price;
-        prices.distance[s] = (prices.distance[s] * own + outlook_->prices.distance[s] * outlook_share_) / bit_price;
+        prices.main[s] = (prices.main[s] * own + outlook_.prices.main[s] * outlook_share_) / bit_price;
+        prices.distance[s] = (prices.distance[s] * own + outlook_.prices.distance[s] * outlook_share_) / bit_price;
       }
     }
   }
@@ -417,24 +417,18 @@ std::vector<lz_token> optimal_parser::run() {
   size_t pos = 0;
   while (pos < size_) {
     find_matches(pos);
-    // The first prices: while the trees still change every 256 symbols, those
-    // of a greedy parse; later, the trees in force, which change slowly.
-    // Each pass is priced by the trees of the one before; the last is kept.
-    std::vector<lz_token> tokens;
+    // The trees the piece is priced by: while they still change every 256
+    // symbols, those of a greedy parse of it; later, the trees in force,
+    // which change slowly.
     *trial_ = *state_;
     if (state_->symbol_count < settled_count) {
-      tokens = parse_greedy();
-      trace_models(*trial_, tokens, start_, &trace);
+      trace_models(*trial_, parse_greedy(), start_, &trace);
     } else {
       trace_in_force(*trial_, start_, &trace);
     }
-    for (int pass = 0; pass < limits_.passes; ++pass) {
-      price_stretches(trace);
-      tokens = parse_cheapest(trace.starts);
-      *trial_ = *state_;
-      trace_models(*trial_, tokens, start_, &trace);
-    }
-    std::swap(state_, trial_);
+    price_stretches(trace);
+    std::vector<lz_token> tokens = parse_cheapest(trace.starts);
+    trace_models(*state_, tokens, start_, nullptr);
     out.insert(out.end(), tokens.begin(), tokens.end());
     pos = end_;
   }
@@ -463,7 +457,7 @@ constexpr size_t most_kept_matches = size_t{1} << 26;
 // Whole parses priced by the outlook alone, each next outlook from the
 // counts of the parse before; keeps the smallest in bits.
 std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const optimal_limits& limits,
-                                      entry_outlook* outlook) {
+                                      entry_outlook& outlook) {
   optimal_parser parser(data, size, limits, outlook, bit_price);
   if (!parser.keep_all_matches(most_kept_matches)) return optimal_parser(data, size, limits, outlook).run();
   std::vector<lz_token> best;
@@ -475,7 +469,7 @@ std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const op
       best_bits = bits;
       best.swap(tokens);
     }
-    price_by_counts(parser.end_state(), outlook, length_share_after(round));
+    price_by_counts(parser.end_state(), &outlook, length_share_after(round));
   }
   return best;
 }
@@ -483,23 +477,13 @@ std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const op
 }  // namespace
 
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits) {
-  if (limits.outlook == outlook_source::none && limits.rounds <= 0) {
-    return optimal_parser(data, size, limits, nullptr).run();
-  }
-  // The counts of a quick lazy parse, or of a whole cost-based parse with
-  // lighter limits, priced in turn by those of a lazy parse.
-  std::unique_ptr<symbol_models> whole = fresh_models();
-  trace_models(*whole, parse_lazy(data, size, {4, 16, 64, 256, 256}), 0, nullptr);
+  // The first outlook: the counts of a quick lazy parse.
+  std::unique_ptr<symbol_models> lazy = fresh_models();
+  run_models(*lazy, parse_lazy(data, size, {4, 16, 64, 256, 256}), [] {}, [](const lz_token&, int32_t, int32_t) {});
   auto outlook = std::make_unique<entry_outlook>();
-  price_by_counts(*whole, outlook.get());
-  if (limits.outlook == outlook_source::rehearsal) {
-    optimal_limits light = {1, 32, 16, 0, limits.piece, outlook_source::lazy};
-    optimal_parser rehearsal(data, size, light, outlook.get());
-    rehearsal.run();
-    price_by_counts(rehearsal.end_state(), outlook.get());
-  }
-  if (limits.rounds > 0) return parse_in_rounds(data, size, limits, outlook.get());
-  return optimal_parser(data, size, limits, outlook.get()).run();
+  price_by_counts(*lazy, outlook.get());
+  if (limits.rounds > 0) return parse_in_rounds(data, size, limits, *outlook);
+  return optimal_parser(data, size, limits, *outlook).run();
 }
 
 }  // namespace quorvex::pack
