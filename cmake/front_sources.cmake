@@ -4,9 +4,8 @@
 # Writing archives: the container, the encoder, the maker. Linux only.
 set(QUORVEX_PACK_SOURCES
     archive_names.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp lz_parse.cpp maker.cpp
-    match_finder.cpp optimal_parse.cpp payload.cpp payload_files.cpp progress_bar.cpp staged_output.cpp
-    symbol_models.cpp
-    tree_walk.cpp)
+    match_finder.cpp optimal_parse.cpp optimal_parser.cpp parse_prices.cpp payload.cpp payload_files.cpp
+    progress_bar.cpp staged_output.cpp symbol_models.cpp tree_walk.cpp)
 list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 
 # The portable tool: what both systems build, then what each adds.

@@ -32,8 +32,4 @@ struct optimal_limits {
 
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits);
 
-// The size in bits of the coded data of `tokens`, as the parse prices it: by
-// the models run as the decoder runs them.
-uint64_t coded_bits(const std::vector<lz_token>& tokens);
-
 }  // namespace quorvex::pack

@@ -13,6 +13,7 @@
 #include "pack/encoder.h"
 #include "pack/lz_parse.h"
 #include "pack/optimal_parse.h"
+#include "pack/parse_prices.h"
 #include "support/coded_stream.h"
 #include "support/sample_data.h"
 
