@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using namespace quorvex::pack;
+
+const code_page_932 console_code_page = {cp932_from_utf8_text};
 
 const char usage[] =
     "usage: quorvex pack -o OUT.exe [options] PATH...\n"
@@ -167,7 +170,9 @@ maker_options parse(int argc, char** argv) {
 int run_pack_command(int argc, char** argv) {
   try {
     maker_options options = parse(argc, argv);
-    maker_result result = make_self_extractor(options);
+    // Names are checked with the extractor's own character step.
+    install_platform(&system_file_layer(), nullptr);
+    maker_result result = make_self_extractor(options, console_code_page);
     if (options.verbose) {
       std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,
                   static_cast<unsigned long long>(result.bytes_in), static_cast<unsigned long long>(result.bytes_out));

@@ -71,11 +71,12 @@ std::vector<uint8_t> read_stub(const stub_choice& stub) {
   return image;
 }
 
-std::string password_bytes(const std::string& utf8) {
+std::string password_bytes(const code_page_932& code_page, const std::string& utf8) {
   if (utf8.empty()) throw refusal("the password is empty");
-  std::optional<std::string> converted = cp932_text(utf8);
+  std::optional<std::string> converted = cp932_text(code_page, utf8);
   if (!converted) {
-    throw refusal("the password has a character without a code page 932 form: " + unrepresentable_part(utf8));
+    throw refusal("the password has a character without a code page 932 form: " +
+                  unrepresentable_part(code_page, utf8));
   }
   // An empty password has the check value 0 as well, and would pass the
   // extractor's check with no key to unscramble with.
@@ -95,13 +96,14 @@ uint8_t protection_of(const maker_options& options) {
 }
 
 // The launch target as the archive names it; it must name an entry.
-std::string launch_target(const std::string& utf8, const std::vector<tree_entry>& entries) {
+std::string launch_target(const code_page_932& code_page, const std::string& utf8,
+                          const std::vector<tree_entry>& entries) {
   if (utf8.empty()) return "";
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t at = 0; at <= utf8.size(); ++at) {
     if (at == utf8.size() || utf8[at] == '/' || utf8[at] == '\\') {
-      if (at > start) parts.push_back(archive_component(utf8.substr(start, at - start), utf8));
+      if (at > start) parts.push_back(archive_component(code_page, utf8.substr(start, at - start), utf8));
       start = at + 1;
     }
   }
@@ -148,7 +150,7 @@ void check_archive_file_size(const header_fields& header, uint64_t payload_size)
   }
 }
 
-maker_result make_self_extractor(const maker_options& options) {
+maker_result make_self_extractor(const maker_options& options, const code_page_932& code_page) {
   if (options.inputs.empty()) throw refusal("nothing to pack: name at least one file or folder");
   stub_choice stub = find_stub(options.stub);
   std::vector<uint8_t> image = read_stub(stub);
@@ -157,9 +159,9 @@ maker_result make_self_extractor(const maker_options& options) {
   }
 
   header_fields header;
-  header.comment = comment_text(options.comment);
+  header.comment = comment_text(code_page, options.comment);
   header.protection_byte = protection_of(options);
-  if (options.password) header.password = password_bytes(*options.password);
+  if (options.password) header.password = password_bytes(code_page, *options.password);
 
   auto warn = [](const std::string& text) { std::fprintf(stderr, "quorvex pack: warning: %s\n", text.c_str()); };
   if (options.verbose) std::printf("stub: %s%s\n", stub.path.c_str(), stub.placeholder ? " (placeholder)" : "");
@@ -172,9 +174,9 @@ maker_result make_self_extractor(const maker_options& options) {
   settings.leave_out.push_back(output.identity());
   if (std::optional<file_identity> existing = identity_of(options.output)) settings.leave_out.push_back(*existing);
   settings.warn = warn;
-  std::vector<tree_entry> entries = walk_inputs(options.inputs, settings);
+  std::vector<tree_entry> entries = walk_inputs(options.inputs, settings, code_page);
   if (entries.empty()) throw refusal("nothing to pack: the inputs hold no files or folders");
-  header.launch_target = launch_target(options.launch, entries);
+  header.launch_target = launch_target(code_page, options.launch, entries);
 
   maker_result result;
   for (const tree_entry& entry : entries) result.bytes_in += entry.size;

@@ -8,6 +8,7 @@
 #include "pack/refusal.h"
 #include "pack/tree_walk.h"
 #include "support/cp932.h"
+#include "support/pack_code_page.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,7 +23,9 @@ std::vector<std::string> names_of(const std::vector<tree_entry>& entries) {
 
 class PackTreeWalk : public ::testing::Test {
  protected:
-  std::vector<tree_entry> walk(const std::vector<pack_input>& inputs) { return walk_inputs(inputs, settings); }
+  std::vector<tree_entry> walk(const std::vector<pack_input>& inputs) {
+    return walk_inputs(inputs, settings, posix_code_page());
+  }
   pack_input input(const std::string& path) { return {dir.path().string(), path}; }
 
   temp_dir dir;
