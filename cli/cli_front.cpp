@@ -9,15 +9,15 @@
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
+#include "cli/progress_bar.h"
 #include "extract/run_state.h"
-#include "pack/progress_bar.h"
 
 cli_session session;
 
 namespace {
 
 int pending_exit;
-std::unique_ptr<quorvex::pack::progress_bar> progress;
+std::unique_ptr<progress_bar> progress;
 int64_t progress_position;
 
 void on_interrupt() { cancel_requested = 1; }
@@ -232,8 +232,7 @@ std::string shown_text(const char* cp932, bool as_path) { return without_control
 
 // The bar measures the archive: what follows the program image.
 void start_progress() {
-  progress = std::make_unique<quorvex::pack::progress_bar>(cli_files_seen.archive_length - stub_size,
-                                                           session.progress);
+  progress = std::make_unique<progress_bar>(cli_files_seen.archive_length - stub_size, session.progress);
   progress_position = stub_size;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/pack_terminal.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
@@ -121,8 +122,14 @@ std::optional<uint64_t> fixed_time_of(const std::optional<std::string>& time_sou
   throw usage_error{std::string("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '") + epoch + "'"};
 }
 
-maker_options parse(int argc, char** argv) {
+struct pack_request {
   maker_options options;
+  bool verbose = false;  // list what goes in on stdout
+};
+
+pack_request parse(int argc, char** argv) {
+  pack_request request;
+  maker_options& options = request.options;
   std::string base;
   std::optional<std::string> comment, comment_file, time_source;
   // The leading '-' hands PATHs over in order, between the options, so that
@@ -139,7 +146,7 @@ maker_options parse(int argc, char** argv) {
         break;
       case 'o': options.output = value; break;
       case 'C': base = value; break;
-      case 'v': options.verbose = true; break;
+      case 'v': request.verbose = true; break;
       case 'h': throw help_request{};
       case option_stub: options.stub = value; break;
       case option_comment: comment = value; break;
@@ -161,19 +168,22 @@ maker_options parse(int argc, char** argv) {
   if (comment) options.comment = *comment;
   if (comment_file) options.comment = read_comment_file(*comment_file);
   options.fixed_time = fixed_time_of(time_source);
-  options.progress = isatty(STDERR_FILENO);
-  return options;
+  return request;
 }
 
 }  // namespace
 
 int run_pack_command(int argc, char** argv) {
   try {
-    maker_options options = parse(argc, argv);
+    pack_request request = parse(argc, argv);
     // Names are checked with the extractor's own character step.
     install_platform(&system_file_layer(), nullptr);
-    maker_result result = make_self_extractor(options, console_code_page);
-    if (options.verbose) {
+    maker_result result;
+    {
+      pack_terminal terminal(request.verbose, isatty(STDERR_FILENO));
+      result = make_self_extractor(request.options, console_code_page, terminal);
+    }
+    if (request.verbose) {
       std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,
                   static_cast<unsigned long long>(result.bytes_in), static_cast<unsigned long long>(result.bytes_out));
     }

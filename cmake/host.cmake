@@ -8,16 +8,11 @@ add_library(quorvex_posix STATIC ${QUORVEX_POSIX_SOURCES})
 target_link_libraries(quorvex_posix PUBLIC quorvex_logic Iconv::Iconv)
 target_compile_options(quorvex_posix PRIVATE ${QUORVEX_LOGIC_FLAGS})
 
-# The tool's terminal, Ctrl-C and text conversions on Linux (cli/console.h);
-# the maker's progress bar uses it too.
-add_library(quorvex_console STATIC ${PROJECT_SOURCE_DIR}/cli/console_posix.cpp)
-target_link_libraries(quorvex_console PUBLIC quorvex_posix)
-
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 
 # Writing archives: the container, the encoder, the maker.
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
-target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix quorvex_console)
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic)
 
 # The stub that `quorvex pack` puts in front of an archive. Until the win32
 # build has made the real one, the maker falls back to a placeholder of the
@@ -32,9 +27,12 @@ file(CONFIGURE OUTPUT ${QUORVEX_PLACEHOLDER_STUB} CONTENT "${placeholder_text}${
 target_compile_definitions(quorvex_pack PRIVATE QUORVEX_BUILT_STUB="${QUORVEX_STUB}"
                            QUORVEX_PLACEHOLDER_STUB="${QUORVEX_PLACEHOLDER_STUB}")
 
-# The portable tool; its console comes from the library above.
-add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES})
-target_link_libraries(quorvex PRIVATE quorvex_pack quorvex_posix)
+# The portable tool: its commands and terminal in a library, which the tests
+# link too, and its entry.
+add_library(quorvex_cli STATIC ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES})
+target_link_libraries(quorvex_cli PUBLIC quorvex_pack quorvex_posix)
+add_executable(quorvex ${QUORVEX_CLI_MAIN})
+target_link_libraries(quorvex PRIVATE quorvex_cli)
 # The C++ runtime linked in: a tool that is started once per archive does
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)

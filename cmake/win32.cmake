@@ -46,7 +46,7 @@ endif()
 # needs only the system's DLLs. `pack` stays on Linux: its tree walk is POSIX,
 # and this build's `quorvex pack` says so and ends with code 2.
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
-add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${PROJECT_SOURCE_DIR}/pack/progress_bar.cpp)
+add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
 target_compile_options(quorvex PRIVATE -Wall -Wextra)
 target_link_options(quorvex PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--subsystem,console)
 target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic user32 shell32)
