@@ -47,7 +47,7 @@ std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const op
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits) {
   // The first outlook: the counts of a quick lazy parse.
   std::unique_ptr<symbol_models> lazy = fresh_models();
-  run_models(*lazy, parse_lazy(data, size, {4, 16, 64, 256, 256}), [] {}, [](const lz_token&, int32_t, int32_t) {});
+  step_models(*lazy, parse_lazy(data, size, {4, 16, 64, 256, 256}));
   auto outlook = std::make_unique<entry_outlook>();
   price_by_counts(*lazy, outlook.get());
   if (limits.rounds > 0) return parse_in_rounds(data, size, limits, *outlook);

@@ -242,12 +242,11 @@ std::vector<lz_token> optimal_parser::run() {
     }
     price_stretches(trace);
     std::vector<lz_token> tokens = parse_cheapest(trace.starts);
-    trace_models(*state_, tokens, start_, nullptr);
+    step_models(*state_, tokens);
     out.insert(out.end(), tokens.begin(), tokens.end());
     pos = end_;
   }
   return out;
 }
-
 
 }  // namespace quorvex::pack

@@ -49,4 +49,10 @@ void run_models(symbol_models& models, const std::vector<lz_token>& tokens, Rebu
   }
 }
 
+// Steps `models` over `tokens` with nothing to code: the counts and trees the
+// decoder will have after them.
+inline void step_models(symbol_models& models, const std::vector<lz_token>& tokens) {
+  run_models(models, tokens, [] {}, [](const lz_token&, int32_t, int32_t) {});
+}
+
 }  // namespace quorvex::pack
