@@ -2,8 +2,8 @@
 // terminal, Ctrl-C, the text conversions and the file layer itself. One
 // implementation per system, chosen by the build: console_posix.cpp (Linux:
 // termios, SIGINT, iconv) and console_win32.cpp (Windows: the console API,
-// the code page conversions of kernel32). The commands and the maker's
-// progress bar are written once over this.
+// the code page conversions of kernel32). The commands and their progress
+// bar are written once over this.
 #pragma once
 #include <cstddef>
 #include <cstdio>

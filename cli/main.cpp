@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_front.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/print.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     print_to(stdout, "%s", usage);
-    return 0;
+    return exit_success;
   }
   if (*command) print_to(stderr, "quorvex: unknown command %s\n", command);
   print_to(stderr, "%s", usage);
-  return 2;
+  return exit_usage;
 }

@@ -53,9 +53,8 @@ endif()
 # bare link options apply; the C++ and GCC runtimes are linked in, so that it
 # needs only the system's DLLs. `pack` stays on Linux: its tree walk is POSIX,
 # and this build's `quorvex pack` says so and ends with code 2.
-file(GLOB QUORVEX_CLI_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cli/*.cpp)
-list(FILTER QUORVEX_CLI_WIN32_SOURCES EXCLUDE REGEX "_posix\\.cpp$|/pack_command\\.cpp$")
-add_executable(quorvex ${QUORVEX_CLI_WIN32_SOURCES} ${PROJECT_SOURCE_DIR}/pack/progress_bar.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
+add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
 target_compile_options(quorvex PRIVATE -Wall -Wextra)
 target_link_options(quorvex PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--subsystem,console)
 target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic quorvex_cp932_text user32 shell32)

@@ -4,6 +4,7 @@
 
 #include "decoder/coded_data.h"
 #include "pack/code_model.h"
+#include "pack/symbol_models.h"
 
 namespace quorvex::pack {
 
@@ -35,51 +36,30 @@ class bit_sink {
   int filled_ = 0;
 };
 
-// A model with the codes of its current tree.
-struct coding_model {
-  code_model model;
-  code_paths codes;
-
-  void rebuild() {
-    rebuild_model(&model);
-    trace_code_paths(model.node_table, &codes);
-  }
-  void put(bit_sink& sink, int32_t symbol) {
-    sink.put(codes.bits[symbol], codes.length[symbol]);
-    ++model.frequency_table[symbol];
-  }
+// The codes of both trees in force.
+struct code_books {
+  code_paths main;
+  code_paths distance;
 };
 
 }  // namespace
 
 std::vector<uint8_t> write_coded_data(const std::vector<lz_token>& tokens) {
-  auto main = std::make_unique<coding_model>();
-  auto distance = std::make_unique<coding_model>();
-  reset_model(&main->model);
-  reset_model(&distance->model);
+  std::unique_ptr<symbol_models> models = fresh_models();
+  auto codes = std::make_unique<code_books>();
   bit_sink sink(tokens.size() + 16);
-  int32_t symbol_count = 0;
-  for (const lz_token& token : tokens) {
-    if (is_rebuild_point(symbol_count)) {
-      main->rebuild();
-      distance->rebuild();
-    }
-    if (token.is_literal()) {
-      main->put(sink, token.value);
-    } else {
-      int32_t length = token.length;
-      if (length <= longest_plain_length) {
-        main->put(sink, length + length_bias);
-      } else {
-        main->put(sink, long_match_symbol);
-        sink.put(static_cast<uint64_t>(length - long_match_base), long_match_bits);
-      }
-      int32_t d = token.value - 1;
-      distance->put(sink, d >> distance_bits);
-      sink.put(static_cast<uint64_t>(d & ((1 << distance_bits) - 1)), distance_bits);
-    }
-    ++symbol_count;
-  }
+  auto rebuilt = [&] {
+    trace_code_paths(models->main.node_table, &codes->main);
+    trace_code_paths(models->distance.node_table, &codes->distance);
+  };
+  auto coded = [&](const lz_token& token, int32_t main, int32_t distance) {
+    sink.put(codes->main.bits[main], codes->main.length[main]);
+    if (token.is_literal()) return;
+    if (takes_escape(token.length)) sink.put(escape_extra(token.length), long_match_bits);
+    sink.put(codes->distance.bits[distance], codes->distance.length[distance]);
+    sink.put(distance_extra(token.value), distance_bits);
+  };
+  run_models(*models, tokens, rebuilt, coded);
   return sink.finish();
 }
 

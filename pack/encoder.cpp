@@ -16,8 +16,8 @@ constexpr parse_limits fast_limits = {8, 8, 8, 32, 256};
 // at max, a deeper search once, other distances from the hash chain, and ten
 // whole parses, each priced by the counts of the one before, the smallest
 // kept: 0.15% smaller than three passes per piece after a rehearsal.
-constexpr optimal_limits normal_limits = {1, 64, 32, 0, 65536, outlook_source::lazy};
-constexpr optimal_limits max_limits = {1, 512, 256, 8, 65536, outlook_source::lazy, 10};
+constexpr optimal_limits normal_limits = {64, 32, 0, 65536};
+constexpr optimal_limits max_limits = {512, 256, 8, 65536, 10};
 // Below this size the chain's other distances are looked for eight times as
 // deep: little time, and tables of records pack up to 0.6% smaller.
 constexpr size_t small_entry = size_t{1} << 20;

@@ -5,24 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/lz_token.h"
+
 namespace quorvex::pack {
-
-constexpr uint32_t shortest_match_length = 2;
-constexpr uint32_t longest_match_length = 4352;  // 257 + 4095 with the escape
-constexpr uint32_t farthest_match_distance = 8192; // the history the extractor keeps
-
-// A literal (length 1, value = the byte) or a match (length 2 to 4352,
-// value = the distance 1 to 8192 back from the match's first byte).
-struct lz_token {
-  uint16_t length;
-  uint16_t value;
-
-  static lz_token literal(uint8_t byte) { return {1, byte}; }
-  static lz_token match(uint32_t length, uint32_t distance) {
-    return {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-  }
-  bool is_literal() const { return length == 1; }
-};
 
 // How hard the hash-chain search tries.
 struct parse_limits {

@@ -11,9 +11,6 @@ constexpr int tree_hash_bits = 16;
 // Twice the reach: a slot is reused only after its position is out of reach.
 constexpr uint32_t slot_mask = 2 * farthest_match_distance - 1;
 constexpr int32_t none = -1;
-constexpr uint32_t distance_codes = farthest_match_distance / 16;
-
-inline uint32_t distance_code(uint32_t distance) { return (distance - 1) >> 4; }
 
 // How far `here` and `there` agree, from `length` (known to agree before it)
 // up to at most `limit`; eight bytes at a time while that stays in bounds.
@@ -47,7 +44,7 @@ match_finder::match_finder(const uint8_t* data, size_t size, uint32_t nice_lengt
       tree_head_(size_t{1} << tree_hash_bits, none),
       children_(2 * (slot_mask + 1), none),
       older_(slot_mask + 1, none),
-      code_entry_(distance_codes, 0) {}
+      code_entry_(code_symbols, 0) {}
 
 // Inserts `pos` at the root of its tree, splitting the old tree into the
 // positions whose bytes sort below it and those that sort above, and records
@@ -114,7 +111,7 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
   // costs the same and reaches further.
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    uint16_t& entry = code_entry_[distance_code(out[i].distance)];
+    uint16_t& entry = code_entry_[distance_symbol(out[i].distance)];
     if (entry) {
       out[entry - 1] = out[i];  // longer, as the walk finds them
     } else {
@@ -130,7 +127,7 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
   for (int steps = chain_; steps > 0 && candidate != none; --steps) {
     size_t distance = pos - static_cast<size_t>(candidate);
     if (distance > farthest_match_distance) break;
-    uint16_t& entry = code_entry_[distance_code(static_cast<uint32_t>(distance))];
+    uint16_t& entry = code_entry_[distance_symbol(static_cast<uint32_t>(distance))];
     uint32_t known = entry ? out[entry - 1].length : 2;
     const uint8_t* there = here - distance;
     if (known < limit && there[known] == here[known]) {
@@ -147,7 +144,7 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
     }
     candidate = older_[static_cast<uint32_t>(candidate) & slot_mask];
   }
-  for (size_t i = 0; i < count; ++i) code_entry_[distance_code(out[i].distance)] = 0;
+  for (size_t i = 0; i < count; ++i) code_entry_[distance_symbol(out[i].distance)] = 0;
   // By length, the nearer of equal lengths last.
   for (size_t i = 1; i < count; ++i) {
     match_candidate c = out[i];

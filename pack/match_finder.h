@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/lz_parse.h"
+#include "pack/lz_token.h"
 
 namespace quorvex::pack {
 

@@ -127,6 +127,40 @@ TEST_F(cli, extract_overwrites_always_or_never_as_told) {
   EXPECT_EQ(tree_of(dir / "out")["docs/a.txt"], "A");
 }
 
+TEST_F(cli, options_are_read_in_every_form_getopt_knows_and_dash_dash_ends_them) {
+  header_fields header = sample_header();
+  header.protection_byte = 1;
+  header.password = "secret";
+  const std::string archive = write_archive(sample_payload(), header);
+  const std::vector<std::vector<std::string>> forms = {
+      {"list", archive, "-p", "secret"},       {"list", "-psecret", archive},
+      {"list", "--password=secret", archive},  {"list", "--pass", "secret", archive},
+      {"list", "-p", "secret", "--", archive},
+  };
+  const cli_result first = run_cli(forms[0]);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_NE(first.out.find("Protected: yes\n"), std::string::npos) << first.out;
+  for (const std::vector<std::string>& form : forms) {
+    cli_result r = run_cli(form);
+    EXPECT_EQ(r.exit_code, 0) << form[1] << "\n" << r.err;
+    EXPECT_EQ(r.out, first.out) << form[1];
+  }
+  cli_result after_dash_dash = run_cli({"list", "--", archive, "-p", "secret"});
+  EXPECT_EQ(after_dash_dash.exit_code, 2);
+  EXPECT_NE(after_dash_dash.err.find("more than one ARCHIVE given"), std::string::npos) << after_dash_dash.err;
+}
+
+TEST_F(cli, help_shows_the_commands_usage_on_stdout) {
+  for (const std::string command : {"list", "test", "extract", "pack"}) {
+    for (const std::string help : {"-h", "--help"}) {
+      cli_result r = run_cli({command, help, "--unknown-after-help"});
+      EXPECT_EQ(r.exit_code, 0) << command << " " << help << "\n" << r.err;
+      EXPECT_EQ(r.out.rfind("usage: quorvex " + command + " ", 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 struct exit_case {
   const char* what;
   std::function<std::vector<std::string>(archive_room&)> arguments;

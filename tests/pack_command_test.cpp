@@ -219,6 +219,21 @@ TEST_F(PackCommand, NamesArePathsAsGivenAfterDashC) {
   EXPECT_NE(listed.out.find("\"name\":\"two/y.txt\""), std::string::npos) << listed.out;
 }
 
+TEST_F(PackCommand, VerboseListsGoToStdoutAndWarningsToStderr) {
+  write_file(dir / "in/Case/f", "1");
+  write_file(dir / "in/case/g", "22");
+  write_file(dir / "own-stub.exe", std::string(quorvex::pack::stub_size, 'S'));
+  const std::string stub = (dir / "own-stub.exe").string();
+  cli_result packed = pack({"-v", "--stub", stub, "-C", dir.path().string(), "in"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const std::string size = std::to_string(fs::file_size(output()));
+  EXPECT_EQ(packed.out, "stub: " + stub + "\nin/\nin/Case/\nin/Case/f\nin/case/\nin/case/g\n"
+                        "3 folders, 2 files, 3 bytes in, " + size + " bytes out\n");
+  EXPECT_EQ(packed.err,
+            "quorvex pack: warning: 'in/Case/' and 'in/case/' differ only in letter case: they are one name on "
+            "Windows\n");
+}
+
 struct refusal_case {
   const char* what;
   std::function<void(const fs::path& in)> make;  // the input folder's contents

@@ -1,77 +1,24 @@
-#include "cli/cli_front.h"
+#include "cli/extract_front.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/run_terminal.h"
+#include "cli/shown_text.h"
 #include "extract/run_state.h"
-#include "pack/progress_bar.h"
 
 cli_session session;
 
 namespace {
 
 int pending_exit;
-std::unique_ptr<quorvex::pack::progress_bar> progress;
-int64_t progress_position;
 
 void on_interrupt() { cancel_requested = 1; }
-
-std::string escaped_byte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
-
-// Control characters, C1 ones included, are shown as their bytes.
-std::string without_controls(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(utf8[i]);
-    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      out += escaped_byte(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      out += escaped_byte(byte) + escaped_byte(next);
-      ++i;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
-
-// The slow way, for a text that is not all valid code page 932.
-std::string shown_by_characters(const char* cp932, bool as_path) {
-  std::string out, converted;
-  for (const char* p = cp932; *p;) {
-    const char* next = system_file_layer().char_next(p);
-    if (as_path && next - p == 1 && *p == '\\') {
-      out += '/';
-    } else if (utf8_from_cp932_text(std::string(p, next).c_str(), false, &converted)) {
-      out += converted;
-    } else {
-      for (const char* b = p; b < next; ++b) out += escaped_byte(static_cast<unsigned char>(*b));
-    }
-    p = next;
-  }
-  return out;
-}
-
-std::string amount_text(int64_t bytes) {
-  char text[32];
-  if (bytes < 10 * 1024) {
-    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
-  }
-  return text;
-}
 
 std::string entry_shown() { return shown_text(text_c_str(&previous_name), true); }
 std::string path_shown(const char* cp932_path) { return shown_text(cp932_path, true); }
@@ -222,71 +169,3 @@ const user_front cli_user_front = {
 void install_interrupt_handler() { console_catch_interrupt(on_interrupt); }
 
 bool interrupted() { return console_interrupted(); }
-
-std::string utf8_text(const char* cp932, bool as_path) {
-  std::string converted;
-  return utf8_from_cp932_text(cp932, as_path, &converted) ? converted : shown_by_characters(cp932, as_path);
-}
-
-std::string shown_text(const char* cp932, bool as_path) { return without_controls(utf8_text(cp932, as_path)); }
-
-// The bar measures the archive: what follows the program image.
-void start_progress() {
-  progress = std::make_unique<quorvex::pack::progress_bar>(cli_files_seen.archive_length - stub_size,
-                                                           session.progress);
-  progress_position = stub_size;
-}
-
-void update_progress() {
-  if (!progress) return;
-  // The bar counts the archive read; the name carries what has been written.
-  // The pump comes every few microseconds: the name is made only when the
-  // bar is about to be drawn.
-  uint64_t read = static_cast<uint64_t>(cli_files_seen.archive_position - progress_position);
-  progress_position = cli_files_seen.archive_position;
-  if (progress->redraw_due()) progress->begin(amount_text(cli_files_seen.bytes_written) + " written  " + entry_shown());
-  progress->advance(read);
-}
-
-void stop_progress() {
-  if (progress) progress->finish();
-  progress.reset();
-}
-
-void report(const std::string& text) {
-  std::string line = "quorvex: " + text;
-  if (progress) {
-    progress->print(stderr, line);
-  } else {
-    console_write(stderr, line + "\n");
-  }
-}
-
-void print_to(FILE* stream, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  int size = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
-  va_end(again);
-  console_write(stream, text);
-}
-
-void fail(int code, const std::string& text) {
-  report(text);
-  stop_progress();
-  std::fflush(stdout);
-  std::exit(code);
-}
-
-std::optional<std::string> ask_terminal(const std::string& prompt, bool echo) {
-  // The question takes the progress line's place; the line comes back after.
-  bool had_progress = progress != nullptr;
-  stop_progress();
-  std::optional<std::string> line = console_read_line(prompt, echo);
-  if (had_progress) start_progress();
-  return line;
-}

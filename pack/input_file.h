@@ -1,0 +1,14 @@
+// Reading a file that goes into the self-extracting file: an input or the stub.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvex::pack {
+
+// The whole of the file. Throws refusal when it cannot be read, or when it
+// has grown to 2^31 bytes (the extractor compares sizes as signed 32-bit
+// numbers).
+std::vector<uint8_t> read_input_file(const std::string& path);
+
+}  // namespace quorvex::pack

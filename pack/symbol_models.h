@@ -1,0 +1,58 @@
+// The two adaptive codes of an entry, stepped over a parse exactly as the
+// decoder steps them: both trees rebuilt from the counts so far at every
+// rebuild point, before the symbol of that number, and every symbol counted
+// once it is coded. The writer and the parse's prices both step them here.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pack/code_model.h"
+#include "decoder/coded_data.h"
+#include "pack/lz_token.h"
+
+namespace quorvex::pack {
+
+struct symbol_models {
+  code_model main;
+  code_model distance;
+  int32_t symbol_count;  // symbols coded so far
+};
+
+// The state at the start of every entry: counts 1, the identity order, no
+// symbol yet. (On the heap: two models take some 70 KB.)
+std::unique_ptr<symbol_models> fresh_models();
+
+inline void rebuild_models(symbol_models& models) {
+  rebuild_model(&models.main);
+  rebuild_model(&models.distance);
+}
+
+// Steps `models` over `tokens`. At a rebuild point both trees are rebuilt and
+// `rebuilt()` is called; then `coded(token, main_symbol, distance_symbol)`
+// with the trees in force (the distance symbol of a literal is -1); then the
+// symbols are counted.
+template <typename Rebuilt, typename Coded>
+void run_models(symbol_models& models, const std::vector<lz_token>& tokens, Rebuilt&& rebuilt, Coded&& coded) {
+  for (const lz_token& token : tokens) {
+    if (is_rebuild_point(models.symbol_count)) {
+      rebuild_models(models);
+      rebuilt();
+    }
+    bool literal = token.is_literal();
+    int32_t main = literal ? token.value : length_symbol(token.length);
+    int32_t distance = literal ? -1 : distance_symbol(token.value);
+    coded(token, main, distance);
+    ++models.main.frequency_table[main];
+    if (!literal) ++models.distance.frequency_table[distance];
+    ++models.symbol_count;
+  }
+}
+
+// Steps `models` over `tokens` with nothing to code: the counts and trees the
+// decoder will have after them.
+inline void step_models(symbol_models& models, const std::vector<lz_token>& tokens) {
+  run_models(models, tokens, [] {}, [](const lz_token&, int32_t, int32_t) {});
+}
+
+}  // namespace quorvex::pack

@@ -1,0 +1,71 @@
+// The maker as a library: what it tells its observer, in what order, and the
+// file it makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/container.h"
+#include "pack/maker.h"
+#include "support/pack_code_page.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace quorvex::pack;
+
+class recording_observer : public maker_observer {
+ public:
+  void stub_chosen(const stub_choice& stub) override {
+    events.push_back("stub " + stub.path + (stub.placeholder ? " (placeholder)" : ""));
+  }
+  void warning(const std::string& text) override { events.push_back("warning " + text); }
+  void packing_starts(uint64_t total_bytes) override { events.push_back("packing " + std::to_string(total_bytes)); }
+  void entry_starts(const tree_entry& entry) override { events.push_back("entry " + entry.shown); }
+  void file_packed(uint64_t bytes) override { events.push_back("packed " + std::to_string(bytes)); }
+  void entries_packed() override { events.push_back("all packed"); }
+
+  std::vector<std::string> events;
+};
+
+TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
+  temp_dir dir;
+  // The build's placeholder, wherever it lies, is told apart by its bytes.
+  const std::string mark = "QUORVEX PLACEHOLDER STUB";
+  write_file(dir / "stub.bin", mark + std::string(stub_size - mark.size(), '.'));
+  write_file(dir / "in/a.txt", "abc");
+  write_file(dir / "in/Sub/x", "x");
+  write_file(dir / "in/sub/c.txt", "12345");
+  maker_options options;
+  options.output = (dir / "out.exe").string();
+  options.inputs = {{dir.path().string(), "in"}};
+  options.stub = (dir / "stub.bin").string();
+  recording_observer observer;
+  maker_result result = make_self_extractor(options, posix_code_page(), observer);
+
+  EXPECT_EQ(observer.events,
+            (std::vector<std::string>{
+                "stub " + options.stub + " (placeholder)",
+                "warning the stub '" + options.stub + "' is the build's placeholder: the output will not run",
+                "warning 'in/Sub/' and 'in/sub/' differ only in letter case: they are one name on Windows",
+                "packing 9",
+                "entry in/",
+                "entry in/Sub/",
+                "entry in/Sub/x",
+                "packed 1",
+                "entry in/a.txt",
+                "packed 3",
+                "entry in/sub/",
+                "entry in/sub/c.txt",
+                "packed 5",
+                "all packed",
+            }));
+  EXPECT_EQ(result.folders, 3u);
+  EXPECT_EQ(result.files, 3u);
+  EXPECT_EQ(result.bytes_in, 9u);
+  std::vector<uint8_t> made = read_file(dir / "out.exe");
+  EXPECT_EQ(result.bytes_out, made.size());
+  EXPECT_EQ(std::string(made.begin(), made.begin() + mark.size()), mark);
+}
+
+}  // namespace
