@@ -10,6 +10,7 @@
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
 #include "cli/typed_path.h"
+#include "platform/cp932_text.h"
 
 void open_named_archive(const std::string& archive, bool writes) {
   std::error_code error;
@@ -32,7 +33,7 @@ void unlock_archive(const std::string& archive, const std::optional<std::string>
   int attempts = 1;
   if (password) {
     std::string cp932;
-    bool ok = cp932_from_utf8_text(*password, &cp932);
+    bool ok = utf8_to_cp932(*password, &cp932);
     session.password = cp932;
     if (!ok) fail(exit_password, archive + ": wrong password (it has a character that code page 932 cannot hold)");
   } else if (session.terminal) {

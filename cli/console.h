@@ -48,11 +48,6 @@ bool console_interrupted();
 // that nothing typed right after it shows.
 std::optional<std::string> console_read_line(const std::string& prompt, bool echo);
 
-// A code page 932 text as UTF-8; for a path the backslash separators become
-// '/'. False when the text is not valid code page 932.
-bool utf8_from_cp932_text(const char* cp932, bool as_path, std::string* utf8);
-// UTF-8 text as code page 932; false when some character has no code.
-bool cp932_from_utf8_text(const std::string& utf8, std::string* cp932);
 // A path typed by the user (UTF-8, either separator where the system allows
 // it) as the file layer takes it: backslash separators, in the code page of
 // the file layer's names, converting back to the same text. On failure

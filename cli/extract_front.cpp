@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
+#include "platform/cp932_text.h"
 #include "extract/run_state.h"
 
 cli_session session;
@@ -155,7 +156,7 @@ void read_password(byte_string* out) {
   // Passwords are code page 932 bytes, like every text of the archive; one
   // that has no such form cannot be the archive's.
   std::string cp932;
-  text_assign_c_str(out, cp932_from_utf8_text(*typed, &cp932) ? cp932.c_str() : typed->c_str());
+  text_assign_c_str(out, utf8_to_cp932(*typed, &cp932) ? cp932.c_str() : typed->c_str());
 }
 
 void focus_password() {}

@@ -175,8 +175,6 @@ std::string complete(arguments& a) {
   return fixed_time_of(a.time_source, &o.fixed_time);
 }
 
-const code_page_932 console_code_page = {cp932_from_utf8_text};
-
 }  // namespace
 
 int run_pack_command(int argc, char** argv) {
@@ -187,12 +185,10 @@ int run_pack_command(int argc, char** argv) {
   try {
     std::string problem = complete(a);
     if (!problem.empty()) return usage_failure(usage, problem);
-    // Names are checked with the extractor's own character step.
-    install_platform(&system_file_layer(), nullptr);
     maker_result result;
     {
       pack_terminal terminal(a.verbose, isatty(STDERR_FILENO));
-      result = make_self_extractor(a.maker, console_code_page, terminal);
+      result = make_self_extractor(a.maker, terminal);
     }
     if (a.verbose) {
       std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "platform/cp932_step.h"
+#include "platform/cp932_text.h"
 
 namespace {
 
@@ -34,10 +36,10 @@ std::string without_controls(const std::string& utf8) {
 std::string shown_by_characters(const char* cp932, bool as_path) {
   std::string out, converted;
   for (const char* p = cp932; *p;) {
-    const char* next = system_file_layer().char_next(p);
+    const char* next = cp932_char_next(p);
     if (as_path && next - p == 1 && *p == '\\') {
       out += '/';
-    } else if (utf8_from_cp932_text(std::string(p, next).c_str(), false, &converted)) {
+    } else if (cp932_to_utf8(std::string(p, next), &converted)) {
       out += converted;
     } else {
       for (const char* b = p; b < next; ++b) out += escaped_byte(static_cast<unsigned char>(*b));
@@ -51,7 +53,8 @@ std::string shown_by_characters(const char* cp932, bool as_path) {
 
 std::string utf8_text(const char* cp932, bool as_path) {
   std::string converted;
-  return utf8_from_cp932_text(cp932, as_path, &converted) ? converted : shown_by_characters(cp932, as_path);
+  bool whole = as_path ? cp932_path_to_utf8(cp932, &converted) : cp932_to_utf8(cp932, &converted);
+  return whole ? converted : shown_by_characters(cp932, as_path);
 }
 
 std::string shown_text(const char* cp932, bool as_path) { return without_controls(utf8_text(cp932, as_path)); }

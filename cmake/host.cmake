@@ -4,9 +4,10 @@ find_package(GTest REQUIRED)
 
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 
-# Writing archives: the container, the encoder, the maker.
+# Writing archives: the container, the encoder, the maker. Its code page 932
+# conversions (platform/cp932_text.h) come with the POSIX layer here.
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
-target_link_libraries(quorvex_pack PUBLIC quorvex_logic)
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix)
 
 # The stub that `quorvex pack` puts in front of an archive. Until the win32
 # build has made the real one, the maker falls back to a placeholder of the

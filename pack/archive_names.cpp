@@ -5,7 +5,8 @@
 
 #include "extract/name_check.h"
 #include "pack/refusal.h"
-#include "platform/platform.h"
+#include "platform/cp932_step.h"
+#include "platform/cp932_text.h"
 
 namespace quorvex::pack {
 
@@ -26,9 +27,7 @@ struct bad_character {
   std::string description;
 };
 
-const char* char_next(const char* position) { return platform_files->char_next(position); }
-
-std::optional<bad_character> first_unrepresentable(const code_page_932& code_page, const std::string& utf8) {
+std::optional<bad_character> first_unrepresentable(const std::string& utf8) {
   char buffer[48];
   for (size_t at = 0; at < utf8.size();) {
     unsigned char lead = static_cast<unsigned char>(utf8[at]);
@@ -38,7 +37,7 @@ std::optional<bad_character> first_unrepresentable(const code_page_932& code_pag
       return bad_character{at, buffer};
     }
     std::string character = utf8.substr(at, length);
-    if (!cp932_text(code_page, character)) {
+    if (!cp932_text(character)) {
       uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
       for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
       if (code < 0x20 || code == 0x7F) {
@@ -55,7 +54,7 @@ std::optional<bad_character> first_unrepresentable(const code_page_932& code_pag
 
 // A backslash character of its own, not the trail byte of a double-byte one.
 bool has_separator(const std::string& cp932) {
-  for (const char* p = cp932.c_str(); *p; p = char_next(p)) {
+  for (const char* p = cp932.c_str(); *p; p = cp932_char_next(p)) {
     if (*p == '\\') return true;
   }
   return false;
@@ -63,24 +62,24 @@ bool has_separator(const std::string& cp932) {
 
 }  // namespace
 
-std::optional<std::string> cp932_text(const code_page_932& code_page, const std::string& utf8) {
+std::optional<std::string> cp932_text(const std::string& utf8) {
   if (utf8.find('\0') != std::string::npos) return std::nullopt;
   std::string out;
-  if (!code_page.from_utf8(utf8, &out)) return std::nullopt;
+  if (!utf8_to_cp932(utf8, &out)) return std::nullopt;
   return out;
 }
 
-std::string unrepresentable_part(const code_page_932& code_page, const std::string& utf8) {
-  std::optional<bad_character> bad = first_unrepresentable(code_page, utf8);
+std::string unrepresentable_part(const std::string& utf8) {
+  std::optional<bad_character> bad = first_unrepresentable(utf8);
   return bad ? bad->description : std::string();
 }
 
-std::string archive_component(const code_page_932& code_page, const std::string& utf8_component,
+std::string archive_component(const std::string& utf8_component,
                               const std::string& shown) {
   const std::string cannot = "cannot store '" + shown + "': ";
-  std::optional<std::string> converted = cp932_text(code_page, utf8_component);
+  std::optional<std::string> converted = cp932_text(utf8_component);
   if (!converted) {
-    throw refusal(cannot + unrepresentable_part(code_page, utf8_component) + " has no code page 932 form");
+    throw refusal(cannot + unrepresentable_part(utf8_component) + " has no code page 932 form");
   }
   // A backslash, or a character that code page 932 writes as one (the yen
   // sign), would split the name into folders on extraction.
@@ -91,15 +90,15 @@ std::string archive_component(const code_page_932& code_page, const std::string&
 }
 
 std::string name_problem(const std::string& name) {
-  if (!name_is_safe(name.c_str())) {
+  if (!name_is_safe(name.c_str(), cp932_char_next)) {
     return "the extractor refuses it as unsafe (a '..' or dots-only component, a leading separator, "
            "a colon or control character, or a device name such as CON or LPT1)";
   }
   const char* component = name.c_str();
-  for (const char* p = name.c_str();; p = char_next(p)) {
+  for (const char* p = name.c_str();; p = cp932_char_next(p)) {
     if (*p != 0 && *p != '\\') {
       // Single-byte characters only: a trail byte may have any of these values.
-      if (char_next(p) - p == 1 && std::string("<>\"|?*").find(*p) != std::string::npos) {
+      if (cp932_char_next(p) - p == 1 && std::string("<>\"|?*").find(*p) != std::string::npos) {
         return std::string("Windows does not allow the character ") + *p + " in a name";
       }
       continue;
@@ -119,7 +118,7 @@ bool comes_before(const std::vector<std::string>& a, const std::vector<std::stri
 std::string windows_key(const std::string& name) {
   std::string out;
   for (const char* p = name.c_str(); *p;) {
-    const char* next = char_next(p);
+    const char* next = cp932_char_next(p);
     if (next - p == 1 && *p >= 'a' && *p <= 'z') {
       out += static_cast<char>(*p - 'a' + 'A');
     } else {
@@ -130,7 +129,7 @@ std::string windows_key(const std::string& name) {
   return out;
 }
 
-std::string comment_text(const code_page_932& code_page, const std::string& utf8) {
+std::string comment_text(const std::string& utf8) {
   std::string text = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? utf8.substr(3) : utf8;
   if (text.find('\0') != std::string::npos) throw refusal("the comment holds a zero byte");
   // CR LF, a lone CR and a lone LF each become CR LF, the break the setup
@@ -144,13 +143,13 @@ std::string comment_text(const code_page_932& code_page, const std::string& utf8
       lines += text[i];
     }
   }
-  std::optional<bad_character> bad = first_unrepresentable(code_page, lines);
+  std::optional<bad_character> bad = first_unrepresentable(lines);
   if (bad) {
     size_t line = 1 + static_cast<size_t>(std::count(lines.begin(), lines.begin() + bad->offset, '\n'));
     throw refusal("the comment has a character without a code page 932 form: " + bad->description + " on line " +
                   std::to_string(line));
   }
-  std::optional<std::string> converted = cp932_text(code_page, lines);
+  std::optional<std::string> converted = cp932_text(lines);
   if (!converted) throw refusal("the comment does not convert to code page 932");
   return *converted;
 }

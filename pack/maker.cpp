@@ -9,12 +9,11 @@
 
 namespace quorvex::pack {
 
-maker_result make_self_extractor(const maker_options& options, const code_page_932& code_page,
-                                 maker_observer& observer) {
+maker_result make_self_extractor(const maker_options& options, maker_observer& observer) {
   if (options.inputs.empty()) throw refusal("nothing to pack: name at least one file or folder");
   stub_choice stub = find_stub(options.stub);
   std::vector<uint8_t> image = read_stub(stub);
-  header_fields header = header_of(options, code_page);
+  header_fields header = header_of(options);
   observer.stub_chosen(stub);
   if (stub.placeholder) {
     observer.warning("the stub '" + stub.path + "' is the build's placeholder: the output will not run");
@@ -27,9 +26,9 @@ maker_result make_self_extractor(const maker_options& options, const code_page_9
   settings.leave_out.push_back(output.identity());
   if (std::optional<file_identity> existing = identity_of(options.output)) settings.leave_out.push_back(*existing);
   settings.warn = [&observer](const std::string& text) { observer.warning(text); };
-  std::vector<tree_entry> entries = walk_inputs(options.inputs, settings, code_page);
+  std::vector<tree_entry> entries = walk_inputs(options.inputs, settings);
   if (entries.empty()) throw refusal("nothing to pack: the inputs hold no files or folders");
-  header.launch_target = launch_target(code_page, options.launch, entries);
+  header.launch_target = launch_target(options.launch, entries);
 
   maker_result result;
   for (const tree_entry& entry : entries) result.bytes_in += entry.size;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/code_page.h"
 #include "pack/encoder.h"
 #include "pack/maker_observer.h"
 #include "pack/tree_walk.h"
@@ -36,9 +35,7 @@ struct maker_result {
 // Makes options.output, telling `observer` how it goes. Throws refusal,
 // leaving no output file, for everything that would not make an archive that
 // extracts as packed (and std::invalid_argument from the writers, which
-// should not happen). Names and texts are converted with `code_page` (see
-// code_page.h).
-maker_result make_self_extractor(const maker_options& options, const code_page_932& code_page,
-                                 maker_observer& observer);
+// should not happen).
+maker_result make_self_extractor(const maker_options& options, maker_observer& observer);
 
 }  // namespace quorvex::pack

@@ -9,12 +9,12 @@ namespace quorvex::pack {
 
 namespace {
 
-std::string password_bytes(const code_page_932& code_page, const std::string& utf8) {
+std::string password_bytes(const std::string& utf8) {
   if (utf8.empty()) throw refusal("the password is empty");
-  std::optional<std::string> converted = cp932_text(code_page, utf8);
+  std::optional<std::string> converted = cp932_text(utf8);
   if (!converted) {
     throw refusal("the password has a character without a code page 932 form: " +
-                  unrepresentable_part(code_page, utf8));
+                  unrepresentable_part(utf8));
   }
   // An empty password has the check value 0 as well, and would pass the
   // extractor's check with no key to unscramble with.
@@ -35,22 +35,22 @@ uint8_t protection_of(const maker_options& options) {
 
 }  // namespace
 
-header_fields header_of(const maker_options& options, const code_page_932& code_page) {
+header_fields header_of(const maker_options& options) {
   header_fields header;
-  header.comment = comment_text(code_page, options.comment);
+  header.comment = comment_text(options.comment);
   header.protection_byte = protection_of(options);
-  if (options.password) header.password = password_bytes(code_page, *options.password);
+  if (options.password) header.password = password_bytes(*options.password);
   return header;
 }
 
-std::string launch_target(const code_page_932& code_page, const std::string& utf8,
+std::string launch_target(const std::string& utf8,
                           const std::vector<tree_entry>& entries) {
   if (utf8.empty()) return "";
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t at = 0; at <= utf8.size(); ++at) {
     if (at == utf8.size() || utf8[at] == '/' || utf8[at] == '\\') {
-      if (at > start) parts.push_back(archive_component(code_page, utf8.substr(start, at - start), utf8));
+      if (at > start) parts.push_back(archive_component(utf8.substr(start, at - start), utf8));
       start = at + 1;
     }
   }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/code_page.h"
 #include "pack/container.h"
 #include "pack/maker.h"
 #include "pack/tree_walk.h"
@@ -13,11 +12,11 @@
 namespace quorvex::pack {
 
 // Everything but the launch target, which needs the entries.
-header_fields header_of(const maker_options& options, const code_page_932& code_page);
+header_fields header_of(const maker_options& options);
 
 // The launch target as the archive names it (UTF-8 in, '/' or '\' between
 // folders; "" for none); it must name one of `entries`.
-std::string launch_target(const code_page_932& code_page, const std::string& utf8,
+std::string launch_target(const std::string& utf8,
                           const std::vector<tree_entry>& entries);
 
 }  // namespace quorvex::pack

@@ -72,7 +72,7 @@ std::string join(const std::vector<std::string>& parts, char separator) {
 
 class walker {
  public:
-  walker(const walk_settings& settings, const code_page_932& code_page) : settings_(settings), code_page_(code_page) {}
+  walker(const walk_settings& settings) : settings_(settings) {}
 
   void walk(const pack_input& input) {
     bool absolute = !input.path.empty() && input.path[0] == '/';
@@ -122,7 +122,7 @@ class walker {
 
   // The code page 932 form of names[index], refused with the whole path.
   std::string component(const std::string& utf8, const std::vector<std::string>& names, size_t index) {
-    return archive_component(code_page_, utf8, join(std::vector<std::string>(names.begin(), names.begin() + index + 1), '/'));
+    return archive_component(utf8, join(std::vector<std::string>(names.begin(), names.begin() + index + 1), '/'));
   }
 
   void visit(const std::string& path, const std::vector<std::string>& names,
@@ -232,7 +232,6 @@ class walker {
   }
 
   const walk_settings& settings_;
-  const code_page_932& code_page_;
   struct archive_order {
     bool operator()(const std::vector<std::string>& a, const std::vector<std::string>& b) const {
       return comes_before(a, b);
@@ -262,9 +261,8 @@ bool excluded(const std::vector<std::string>& globs, const std::string& name) {
   return false;
 }
 
-std::vector<tree_entry> walk_inputs(const std::vector<pack_input>& inputs, const walk_settings& settings,
-                                    const code_page_932& code_page) {
-  walker walk(settings, code_page);
+std::vector<tree_entry> walk_inputs(const std::vector<pack_input>& inputs, const walk_settings& settings) {
+  walker walk(settings);
   for (const pack_input& input : inputs) walk.walk(input);
   return walk.result();
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/code_page.h"
 #include "pack/payload.h"
 
 namespace quorvex::pack {
@@ -52,7 +51,6 @@ bool excluded(const std::vector<std::string>& globs, const std::string& name);
 // entry; the order depends only on the names. Throws refusal for a name that
 // cannot be stored or extracted, a file of 2^31 bytes or more, an input that
 // cannot be read, and two different inputs of the same name.
-std::vector<tree_entry> walk_inputs(const std::vector<pack_input>& inputs, const walk_settings& settings,
-                                    const code_page_932& code_page);
+std::vector<tree_entry> walk_inputs(const std::vector<pack_input>& inputs, const walk_settings& settings);
 
 }  // namespace quorvex::pack

@@ -7,7 +7,6 @@
 
 #include "pack/container.h"
 #include "pack/maker.h"
-#include "support/pack_code_page.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,7 +40,7 @@ TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
   options.inputs = {{dir.path().string(), "in"}};
   options.stub = (dir / "stub.bin").string();
   recording_observer observer;
-  maker_result result = make_self_extractor(options, posix_code_page(), observer);
+  maker_result result = make_self_extractor(options, observer);
 
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{

@@ -6,7 +6,6 @@
 #include "pack/archive_names.h"
 #include "pack/refusal.h"
 #include "support/cp932.h"
-#include "support/pack_code_page.h"
 
 namespace {
 
@@ -16,19 +15,17 @@ class PackNames : public ::testing::Test {
  protected:
   std::string refusal_text(const std::string& component) {
     try {
-      archive_component(code_page, component, "dir/" + component);
+      archive_component(component, "dir/" + component);
     } catch (const refusal& error) {
       return error.what();
     }
     return "";
   }
-
-  const code_page_932& code_page = posix_code_page();
 };
 
 TEST_F(PackNames, ComponentsBecomeCodePage932Bytes) {
   for (const std::string name : {"readme.txt", "表.txt", "ポスター", "データ 2024"}) {
-    EXPECT_EQ(archive_component(code_page, name, name), cp932(name)) << name;
+    EXPECT_EQ(archive_component(name, name), cp932(name)) << name;
   }
 }
 
@@ -82,21 +79,21 @@ TEST_F(PackNames, WindowsKeyFoldsAsciiLettersButNotTrailBytes) {
 }
 
 TEST_F(PackNames, CommentLinesEndInCarriageReturnLineFeed) {
-  EXPECT_EQ(comment_text(code_page, "一行目\n二行目\r\n三行目\rend"), cp932("一行目\r\n二行目\r\n三行目\r\nend"));
-  EXPECT_EQ(comment_text(code_page, "\xEF\xBB\xBFwith a byte order mark"), "with a byte order mark");
-  EXPECT_EQ(comment_text(code_page, ""), "");
+  EXPECT_EQ(comment_text("一行目\n二行目\r\n三行目\rend"), cp932("一行目\r\n二行目\r\n三行目\r\nend"));
+  EXPECT_EQ(comment_text("\xEF\xBB\xBFwith a byte order mark"), "with a byte order mark");
+  EXPECT_EQ(comment_text(""), "");
 }
 
 TEST_F(PackNames, CommentsWithoutACodePage932FormAreRefusedWithTheirLine) {
   try {
-    comment_text(code_page, "first\nsecond \xF0\x9F\x98\x80\n");
+    comment_text("first\nsecond \xF0\x9F\x98\x80\n");
     FAIL() << "no refusal";
   } catch (const refusal& error) {
     std::string text = error.what();
     EXPECT_NE(text.find("U+1F600"), std::string::npos) << text;
     EXPECT_NE(text.find("line 2"), std::string::npos) << text;
   }
-  EXPECT_THROW(comment_text(code_page, std::string("zero\0byte", 9)), refusal);
+  EXPECT_THROW(comment_text(std::string("zero\0byte", 9)), refusal);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "pack/refusal.h"
 #include "pack/tree_walk.h"
 #include "support/cp932.h"
-#include "support/pack_code_page.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::vector<std::string> names_of(const std::vector<tree_entry>& entries) {
 class PackTreeWalk : public ::testing::Test {
  protected:
   std::vector<tree_entry> walk(const std::vector<pack_input>& inputs) {
-    return walk_inputs(inputs, settings, posix_code_page());
+    return walk_inputs(inputs, settings);
   }
   pack_input input(const std::string& path) { return {dir.path().string(), path}; }
 
@@ -131,7 +130,7 @@ TEST(PackTreeWalkCases, EntriesComeInNameOrderWithTheirFoldersAndWarningsSayWhat
     c.make(folder, settings_here);
     std::vector<pack_input> inputs;
     for (const std::string& path : c.inputs) inputs.push_back({folder.path().string(), path});
-    EXPECT_EQ(names_of(walk_inputs(inputs, settings_here, posix_code_page())), c.names);
+    EXPECT_EQ(names_of(walk_inputs(inputs, settings_here)), c.names);
     ASSERT_EQ(seen.size(), c.warnings.size()) << (seen.empty() ? "" : seen[0]);
     // Warnings about the children of a folder come in the order it lists them.
     for (const std::string& part : c.warnings) {

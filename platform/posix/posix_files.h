@@ -6,12 +6,12 @@
 // with slashes (cp932_path_to_utf8). A path that does not convert fails the
 // operation with EILSEQ in the I/O result; nothing is guessed.
 #pragma once
+#include "platform/cp932_step.h"
 #include "platform/platform.h"
 
 extern const file_layer posix_file_layer;
 
-// The code page 932 character step, as CharNextA moves on such a system.
-const char* cp932_char_next(const char* position);
+// Its character step is cp932_char_next (platform/cp932_step.h).
 
 // The conversions of platform/cp932_text.h for byte_string texts.
 // Code page 932 text with backslashes -> UTF-8 with slashes. False when the
