@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "cli/calendar.h"
 #include "cli/console.h"
+#include "platform/filetime.h"
 #include "cli/extract_front.h"
 #include "cli/json_text.h"
 #include "cli/print.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-uint64_t filetime_value(const file_time& t) { return (static_cast<uint64_t>(t.high) << 32) | t.low; }
 
 // A folder entry's name without its final "\." (or the lone "."): the folder.
 std::string folder_name(const std::string& name) {
@@ -56,9 +56,9 @@ void print_entry(bool json, bool is_folder) {
   uint32_t size = static_cast<uint32_t>(expanded_size);
   if (json) {
     std::string times = is_folder ? "\"creation\":null,\"access\":null,\"write\":null"
-                                  : "\"creation\":" + std::to_string(filetime_value(creation_time)) +
-                                        ",\"access\":" + std::to_string(filetime_value(last_access_time)) +
-                                        ",\"write\":" + std::to_string(filetime_value(last_write_time));
+                                  : "\"creation\":" + std::to_string(filetime_ticks(creation_time)) +
+                                        ",\"access\":" + std::to_string(filetime_ticks(last_access_time)) +
+                                        ",\"write\":" + std::to_string(filetime_ticks(last_write_time));
     print_to(stdout, "{\"name\":%s,\"type\":\"%s\",\"size\":%u,%s}\n", json_string(utf8_text(name.c_str(), true)).c_str(),
              is_folder ? "dir" : "file", is_folder ? 0u : size, times.c_str());
     return;
@@ -67,7 +67,7 @@ void print_entry(bool json, bool is_folder) {
   if (is_folder) {
     print_to(stdout, "%-4s %12s  %-19s  %s/\n", "dir", "-", "-", shown.c_str());
   } else {
-    print_to(stdout, "%-4s %12u  %-19s  %s\n", "file", size, utc_time_text(filetime_value(last_write_time)).c_str(),
+    print_to(stdout, "%-4s %12u  %-19s  %s\n", "file", size, utc_time_text(filetime_ticks(last_write_time)).c_str(),
              shown.c_str());
   }
 }

@@ -3,11 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "archive/format.h"
 #include "pack/container.h"
 
 namespace quorvex::pack {
-
-constexpr uint64_t file_size_limit = uint64_t{1} << 31;
 
 // The length of the whole file for a header and a payload of this many
 // bytes: stub, header, and 2 CRC bytes for every block of up to 4096.

@@ -26,7 +26,7 @@ std::vector<uint8_t> read_input_file(const std::string& path) {
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
-    if (bytes.size() >= file_size_limit) {
+    if (bytes.size() >= static_cast<uint64_t>(size_limit)) {
       close(fd);
       throw refusal("cannot store '" + path + "': it has grown to 2^31 bytes or more");
     }
