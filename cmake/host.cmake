@@ -33,6 +33,4 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 
 add_subdirectory(tests)
-if(EXISTS ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
-  add_subdirectory(bench)
-endif()
+add_subdirectory(bench)
