@@ -46,9 +46,9 @@ struct archive_room {
   temp_dir dir;
 };
 
-class cli : public ::testing::Test, public archive_room {};
+class CliCommands : public ::testing::Test, public archive_room {};
 
-TEST_F(cli, list_shows_the_header_then_one_line_per_entry) {
+TEST_F(CliCommands, ListShowsTheHeaderThenOneLinePerEntry) {
   cli_result r = run_cli({"list", write_sample()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -62,7 +62,7 @@ TEST_F(cli, list_shows_the_header_then_one_line_per_entry) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(cli, list_json_gives_one_object_per_line_with_filetimes) {
+TEST_F(CliCommands, ListJsonGivesOneObjectPerLineWithFiletimes) {
   cli_result r = run_cli({"list", "--json", write_sample()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string times = "\"creation\":" + std::to_string(sample_times.creation) +
@@ -75,7 +75,7 @@ TEST_F(cli, list_json_gives_one_object_per_line_with_filetimes) {
             "{\"name\":\"表/five\",\"type\":\"file\",\"size\":5," + times + "}\n");
 }
 
-TEST_F(cli, list_shows_the_header_of_a_protected_archive_before_it_asks_for_the_password) {
+TEST_F(CliCommands, ListShowsTheHeaderOfAProtectedArchiveBeforeItAsksForThePassword) {
   header_fields header = sample_header();
   header.protection_byte = 1;
   header.password = "secret";
@@ -92,7 +92,7 @@ TEST_F(cli, list_shows_the_header_of_a_protected_archive_before_it_asks_for_the_
   EXPECT_NE(with.out.find("表/five"), std::string::npos);
 }
 
-TEST_F(cli, test_decodes_everything_and_writes_nothing) {
+TEST_F(CliCommands, TestDecodesEverythingAndWritesNothing) {
   std::string archive = write_sample();
   temp_dir work;
   cli_result r = run_cli({"test", archive}, work.path());
@@ -101,7 +101,7 @@ TEST_F(cli, test_decodes_everything_and_writes_nothing) {
   EXPECT_TRUE(tree_of(work.path()).empty());
 }
 
-TEST_F(cli, extract_makes_the_tree_with_its_times_in_the_given_or_the_current_folder) {
+TEST_F(CliCommands, ExtractMakesTheTreeWithItsTimesInTheGivenOrTheCurrentFolder) {
   std::string archive = write_sample();
   cli_result r = run_cli({"extract", archive, "-d", (dir / "new" / "dest").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -117,7 +117,7 @@ TEST_F(cli, extract_makes_the_tree_with_its_times_in_the_given_or_the_current_fo
   EXPECT_EQ(tree_of(work.path()), expected);
 }
 
-TEST_F(cli, extract_overwrites_always_or_never_as_told) {
+TEST_F(CliCommands, ExtractOverwritesAlwaysOrNeverAsTold) {
   std::string archive = write_sample();
   write_file(dir / "out" / "docs" / "a.txt", std::string("old"));
   EXPECT_EQ(run_cli({"extract", archive, "-d", (dir / "out").string(), "--overwrite", "never"}).exit_code, 0);
@@ -127,7 +127,7 @@ TEST_F(cli, extract_overwrites_always_or_never_as_told) {
   EXPECT_EQ(tree_of(dir / "out")["docs/a.txt"], "A");
 }
 
-TEST_F(cli, options_are_read_in_every_form_getopt_knows_and_dash_dash_ends_them) {
+TEST_F(CliCommands, OptionsAreReadInEveryFormGetoptKnowsAndDashDashEndsThem) {
   header_fields header = sample_header();
   header.protection_byte = 1;
   header.password = "secret";
@@ -150,7 +150,7 @@ TEST_F(cli, options_are_read_in_every_form_getopt_knows_and_dash_dash_ends_them)
   EXPECT_NE(after_dash_dash.err.find("more than one ARCHIVE given"), std::string::npos) << after_dash_dash.err;
 }
 
-TEST_F(cli, help_shows_the_commands_usage_on_stdout) {
+TEST_F(CliCommands, HelpShowsTheCommandsUsageOnStdout) {
   for (const std::string command : {"list", "test", "extract", "pack"}) {
     for (const std::string help : {"-h", "--help"}) {
       cli_result r = run_cli({command, help, "--unknown-after-help"});
@@ -173,7 +173,7 @@ std::vector<uint8_t> flipped(std::vector<uint8_t> bytes, size_t at) {
   return bytes;
 }
 
-TEST_F(cli, every_failure_has_its_exit_code_and_a_message_that_names_what_failed) {
+TEST_F(CliCommands, EveryFailureHasItsExitCodeAndAMessageThatNamesWhatFailed) {
   const exit_case cases[] = {
       {"no command arguments", [](archive_room&) { return std::vector<std::string>{"extract"}; }, 2, "no ARCHIVE given"},
       {"an unknown option",
@@ -294,7 +294,7 @@ TEST_F(cli, every_failure_has_its_exit_code_and_a_message_that_names_what_failed
   }
 }
 
-TEST_F(cli, names_with_control_bytes_cannot_drive_the_terminal) {
+TEST_F(CliCommands, NamesWithControlBytesCannotDriveTheTerminal) {
   payload_writer w;
   w.add_coded_file("a\x1b[2Jb", {}, 1, coded_one_a().coded);
   cli_result r = run_cli({"extract", write_archive(w.take()), "-d", (dir / "out").string()});

@@ -12,7 +12,7 @@ namespace {
 using quorvex::pack::header_fields;
 using quorvex::pack::payload_writer;
 
-class cli_terminal : public ::testing::Test {
+class CliTerminal : public ::testing::Test {
  protected:
   std::string write_archive(const std::vector<uint8_t>& payload, const header_fields& header = {}) {
     write_file(dir / "archive.exe", archive_file_bytes(header, payload));
@@ -36,7 +36,7 @@ header_fields protected_header() {
   return header;
 }
 
-TEST_F(cli_terminal, the_password_is_typed_without_echo_and_may_be_typed_again) {
+TEST_F(CliTerminal, ThePasswordIsTypedWithoutEchoAndMayBeTypedAgain) {
   std::string archive = write_archive(two_files(), protected_header());
   cli_result r = run_cli_on_terminal({"test", archive}, {{"Password for " + archive + ": ", "wrong-one\n"},
                                                          {"wrong password", ""},
@@ -47,7 +47,7 @@ TEST_F(cli_terminal, the_password_is_typed_without_echo_and_may_be_typed_again) 
   EXPECT_EQ(r.out.find("right-one"), std::string::npos) << r.out;
 }
 
-TEST_F(cli_terminal, no_password_ends_with_code_3_and_ctrl_c_at_the_prompt_with_code_7) {
+TEST_F(CliTerminal, NoPasswordEndsWithCode3AndCtrlCAtThePromptWithCode7) {
   std::string archive = write_archive(two_files(), protected_header());
   EXPECT_EQ(run_cli_on_terminal({"test", archive}, {{"Password for", "\x04"}}).exit_code, 3);
   EXPECT_EQ(run_cli_on_terminal({"test", archive}, {{"Password for", "\x03"}}).exit_code, 7);
@@ -62,7 +62,7 @@ struct answer_case {
   std::string one, two;  // the files afterwards
 };
 
-TEST_F(cli_terminal, the_overwrite_question_takes_yes_no_cancel_and_ctrl_c) {
+TEST_F(CliTerminal, TheOverwriteQuestionTakesYesNoCancelAndCtrlC) {
   const answer_case cases[] = {
       {"y\n", 0, "A", "aaaaa"},
       {"n\n", 0, "old", "aaaaa"},
@@ -93,7 +93,7 @@ std::vector<uint8_t> noisy_bytes(size_t size) {
   return data;
 }
 
-TEST_F(cli_terminal, ctrl_c_while_a_file_is_written_deletes_it_and_keeps_the_files_before) {
+TEST_F(CliTerminal, CtrlCWhileAFileIsWrittenDeletesItAndKeepsTheFilesBefore) {
   payload_writer writer(quorvex::pack::level::fast);
   writer.add_coded_file("first.txt", {}, 1, coded_one_a().coded);
   writer.add_file("big.bin", {}, noisy_bytes(24 << 20));

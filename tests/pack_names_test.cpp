@@ -6,6 +6,7 @@
 #include "pack/archive_names.h"
 #include "pack/refusal.h"
 #include "support/cp932.h"
+#include "support/name_cases.h"
 
 namespace {
 
@@ -48,20 +49,17 @@ TEST_F(PackNames, ComponentsThatCannotComeBackAsTheSameNameAreRefused) {
 }
 
 TEST_F(PackNames, NamesTheExtractorOrWindowsWouldRefuseHaveAProblem) {
-  for (const std::string name : {"..\\a", "a\\..\\b", "...", " ", ". .", "\\a", "a:b", "x\x01y", "CON", "con.txt",
-                                 "LPT1.log", "com9", "a\\NUL", "aux .txt", "a?b", "a*b", "a<b", "a>b", "a|b",
-                                 "a\"b", "name.", "name ", "dir.\\x", "dir \\x"}) {
-    EXPECT_NE(name_problem(name), "") << name;
+  std::vector<std::string> refused = unsafe_entry_names();
+  // Beyond the extractor's rules: characters Windows forbids in names, and
+  // names that end in a dot or a space, which Windows strips.
+  for (const char* name : {"a?b", "a*b", "a<b", "a>b", "a|b", "a\"b", "name.", "name ", "dir.\\x", "dir \\x"}) {
+    refused.push_back(name);
   }
+  for (const std::string& name : refused) EXPECT_NE(name_problem(name), "") << utf8(name);
 }
 
 TEST_F(PackNames, OrdinaryNamesAndDoubleByteTrailBytesAreFine) {
-  // 表 ends in 0x5C and ポ in 0x7C ('|'), ソ ends in 0x5C before a dot: trail
-  // bytes, not characters.
-  for (const std::string name : {"表\\a.txt", "ポスター.txt", "表", "ソ.txt", "CONSOLE.txt", "COM10", "LPT", ".hidden",
-                                 "a b.txt", "a..b", "x\\y\\z"}) {
-    EXPECT_EQ(name_problem(cp932(name)), "") << name;
-  }
+  for (const std::string& name : names_safe_everywhere()) EXPECT_EQ(name_problem(name), "") << utf8(name);
 }
 
 TEST_F(PackNames, FoldersComeRightBeforeTheirContents) {
