@@ -12,8 +12,14 @@ struct match_case {
   bool takes;
 };
 
+void expect_cases(bool (*takes)(const std::string&, const std::string&), const std::vector<match_case>& cases) {
+  for (const match_case& c : cases) {
+    EXPECT_EQ(takes(c.pattern, c.name), c.takes) << c.pattern << " against " << c.name;
+  }
+}
+
 TEST(CliEntryPatterns, WildcardsStayInsideOneFolderAndAFolderTakesWhatIsBelowIt) {
-  const match_case cases[] = {
+  expect_cases(pattern_takes, {
       {"docs", "docs", true},
       {"docs", "docs/sub/a.txt", true},
       {"docs/", "docs/a.txt", true},
@@ -51,23 +57,17 @@ TEST(CliEntryPatterns, WildcardsStayInsideOneFolderAndAFolderTakesWhatIsBelowIt)
       {"a\xff", "a\xff", true},
       {"a?", "a\xff", true},
       {"a\xfe", "a\xff", false},
-  };
-  for (const match_case& c : cases) {
-    EXPECT_EQ(pattern_takes(c.pattern, c.name), c.takes) << c.pattern << " against " << c.name;
-  }
+  });
 }
 
 TEST(CliEntryPatterns, AnExclusionTakesANameOrAnyTailAfterASlash) {
-  const match_case cases[] = {
+  expect_cases(exclusion_takes, {
       {"*.md", "docs/sub/b.md", true},
       {"sub", "docs/sub/b.md", true},
       {"docs/sub", "x/docs/sub", true},
       {"ocs", "docs", false},
       {"sub/*.md", "docs/sub/b.txt", false},
-  };
-  for (const match_case& c : cases) {
-    EXPECT_EQ(exclusion_takes(c.pattern, c.name), c.takes) << c.pattern << " against " << c.name;
-  }
+  });
 }
 
 TEST(CliEntryPatterns, TheSelectionTakesWhatAPatternMatchesLessTheExclusionsAndNamesTheUnmatched) {
