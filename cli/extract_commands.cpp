@@ -44,8 +44,8 @@ const char list_text[] =
 const char test_text[] =
     "usage: quorvex test ARCHIVE [-p PASSWORD] [-q] [--exclude PATTERN]... [PATTERN...]\n"
     "Reads and decodes every entry, writes nothing, and says whether the archive\n"
-    "is sound: exit code 0 exactly when extract would succeed. With PATTERNs,\n"
-    "counts the entries they match.\n"
+    "is sound, with the exit code extract would end with on the same archive.\n"
+    "With PATTERNs, counts the entries they match.\n"
     "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
     "  -q, --quiet              print nothing but errors (no verdict, no warning)\n"
     "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
