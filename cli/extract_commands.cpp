@@ -14,11 +14,13 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/destination.h"
+#include "cli/entry_patterns.h"
 #include "cli/extract_front.h"
 #include "cli/listing.h"
 #include "cli/print.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
+#include "decoder/decoder_state.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
 
@@ -31,53 +33,100 @@ std::string fault_text(const option_fault& fault) {
 }
 
 const char list_text[] =
-    "usage: quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
+    "usage: quorvex list ARCHIVE [-p PASSWORD] [--json] [--exclude PATTERN]... [PATTERN...]\n"
     "Shows the archive's header (comment, launch target, protection), then one\n"
-    "line per entry: kind, size, last-write time (UTC), name.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n"
-    "      --json         one JSON object per line\n";
+    "line per entry: kind, size, last-write time (UTC), name. With PATTERNs, only\n"
+    "the entries they match.\n"
+    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
+    "      --json               one JSON object per line\n"
+    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help               show this text\n";
 const char test_text[] =
-    "usage: quorvex test ARCHIVE [-p PASSWORD]\n"
+    "usage: quorvex test ARCHIVE [-p PASSWORD] [-q] [--exclude PATTERN]... [PATTERN...]\n"
     "Reads and decodes every entry, writes nothing, and says whether the archive\n"
-    "is sound.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n";
+    "is sound, with the exit code extract would end with on the same archive.\n"
+    "With PATTERNs, counts the entries they match.\n"
+    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
+    "  -q, --quiet              print nothing but errors (no verdict, no warning)\n"
+    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help               show this text\n";
 const char extract_text[] =
-    "usage: quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
-    "Extracts every entry into DIR (default: the current folder), made if missing.\n"
-    "  -d, --directory DIR  where to extract\n"
-    "  -p, --password PW    the archive's password (asked on a terminal otherwise)\n"
-    "      --overwrite WHEN ask (the default on a terminal), always or never;\n"
-    "                       without a terminal an existing file is an error\n"
-    "                       unless always or never is given\n";
+    "usage: quorvex extract ARCHIVE [-d DIR] [options] [PATTERN...]\n"
+    "Extracts the entries into DIR (default: the current folder), made if missing.\n"
+    "With PATTERNs, only the entries they match; the folders above a chosen file\n"
+    "are made too (a folder entry that no PATTERN matches is not).\n"
+    "  -d, --directory DIR      where to extract\n"
+    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
+    "      --overwrite WHEN     ask (the default on a terminal: yes, no, all, none or\n"
+    "                           cancel), always or never; without a terminal an\n"
+    "                           existing file is an error unless always or never\n"
+    "                           is given\n"
+    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
+    "  -q, --quiet              print nothing but errors (no progress, no warning)\n"
+    "  -v, --verbose            name each folder and file on stdout as it is written\n"
+    "  -h, --help               show this text\n";
+
+// After every command's options: what a PATTERN is.
+const char pattern_text[] =
+    "PATTERN: an entry's name as list shows it (UTF-8, '/' between folders) with\n"
+    "the shell's wildcards * ? [...], which do not match '/'; a pattern that\n"
+    "matches a folder takes everything below it. A PATTERN that matches nothing\n"
+    "is named on stderr and gives exit code 2. More in man quorvex.\n";
+
+const std::string list_help = std::string(list_text) + pattern_text;
+const std::string test_help = std::string(test_text) + pattern_text;
+const std::string extract_help = std::string(extract_text) + pattern_text;
 
 // A problem is followed by the command's usage.
-const command_usage list_usage = {list_text, "quorvex", list_text, fault_text};
-const command_usage test_usage = {test_text, "quorvex", test_text, fault_text};
-const command_usage extract_usage = {extract_text, "quorvex", extract_text, fault_text};
+const command_usage list_usage = {list_help.c_str(), "quorvex", list_text, fault_text};
+const command_usage test_usage = {test_help.c_str(), "quorvex", test_text, fault_text};
+const command_usage extract_usage = {extract_help.c_str(), "quorvex", extract_text, fault_text};
 
-enum option_id { option_password, option_directory, option_json, option_overwrite };
+enum option_id {
+  option_password,
+  option_directory,
+  option_json,
+  option_overwrite,
+  option_exclude,
+  option_quiet,
+  option_verbose,
+};
 
 // The three commands know the same long options; only extract has -d.
 std::vector<option_spec> options_of(command which) {
   return {{option_password, "password", 'p', true},
           {option_directory, "directory", which == command::extract ? 'd' : '\0', true},
           {option_json, "json", '\0', false},
-          {option_overwrite, "overwrite", '\0', true}};
+          {option_overwrite, "overwrite", '\0', true},
+          {option_exclude, "exclude", '\0', true},
+          {option_quiet, "quiet", 'q', false},
+          {option_verbose, "verbose", 'v', false}};
 }
 
 struct arguments {
   std::string archive;
+  std::vector<std::string> patterns, excludes;
   std::optional<std::string> password;  // UTF-8, as typed
   bool json = false;
+  bool quiet = false;
+  bool verbose = false;
   std::string directory = ".";
   std::optional<overwrite_policy> overwrite;
 };
 
-// The problem with one argument, or "".
-std::string take(command which, arguments& a, std::vector<std::string>& operands, const option_spec* option,
+// The problem with one argument, or "". The first operand is the archive,
+// the others are patterns.
+std::string take(command which, arguments& a, bool* have_archive, const option_spec* option,
                  const std::string& value) {
   if (!option) {
-    operands.push_back(value);
+    if (!*have_archive) {
+      a.archive = value;
+      *have_archive = true;
+    } else if (value.empty()) {
+      return "an empty PATTERN";
+    } else {
+      a.patterns.push_back(value);
+    }
     return "";
   }
   switch (option->id) {
@@ -103,6 +152,18 @@ std::string take(command which, arguments& a, std::vector<std::string>& operands
         return "--overwrite takes ask, always or never, not " + value;
       }
       break;
+    case option_exclude:
+      if (value.empty()) return "an empty --exclude PATTERN";
+      a.excludes.push_back(value);
+      break;
+    case option_quiet:
+      if (which == command::list) return "--quiet is an option of test and extract";
+      a.quiet = true;
+      break;
+    case option_verbose:
+      if (which != command::extract) return "--verbose is an option of extract";
+      a.verbose = true;
+      break;
   }
   return "";
 }
@@ -110,76 +171,83 @@ std::string take(command which, arguments& a, std::vector<std::string>& operands
 struct run_record {
   command which = command::extract;
   bool json = false;
+  bool quiet = false;
+  std::optional<entry_selection> selection;
   int64_t files = 0, folders = 0, bytes = 0;
-  // The file entry decoded last, for the check of its length.
+  // The chosen file entry decoded last, for the check of its length.
   std::optional<std::string> unchecked_name;
   int64_t unchecked_size = 0;
-  bool length_mismatch = false;
 } run;
 
-// The decoder stops between symbols, so a match can carry a file past its
-// recorded size: test reports it.
+// The decoder tests the recorded size between symbols only, so the last
+// match of a file can carry it past that size; the stub writes every byte
+// decoded, and so does extract. Such a file is no failure: test and extract
+// both warn, and go on.
 void check_decoded_length() {
   if (!run.unchecked_name) return;
-  if (cli_files_seen.entry_bytes != run.unchecked_size) {
-    report(session.archive_shown + ": the entry " + shown_text(run.unchecked_name->c_str(), true) + " decodes to " +
-           std::to_string(cli_files_seen.entry_bytes) + " bytes, but its record says " +
-           std::to_string(run.unchecked_size));
-    run.length_mismatch = true;
+  int64_t decoded = decoder.output_position;
+  if (!cancel_requested && decoded != run.unchecked_size && !run.quiet) {
+    report("warning: " + session.archive_shown + ": the entry " + shown_text(run.unchecked_name->c_str(), true) +
+           " decodes to " + std::to_string(decoded) + " bytes, but its record says " +
+           std::to_string(run.unchecked_size) + "; extract writes all " + std::to_string(decoded) + ", as the stub does");
   }
   run.unchecked_name.reset();
 }
 
-void observe_entry(bool is_folder) {
+bool choose_entry(bool is_folder) {
   if (interrupted()) cancel_requested = 1;
-  if (run.which == command::test) check_decoded_length();
-  if (is_folder) {
+  check_decoded_length();
+  const char* name = text_c_str(&previous_name);
+  std::string listed = is_folder ? folder_of_entry(name) : name;
+  bool chosen = run.selection->chooses(utf8_text(listed.c_str(), true));
+  if (chosen && is_folder) {
     ++run.folders;
-  } else {
+    if (session.verbose) print_line(stdout, shown_text(listed.c_str(), true) + "/");
+  } else if (chosen) {
     ++run.files;
     run.bytes += static_cast<uint32_t>(expanded_size);
-    if (run.which == command::test) {
-      run.unchecked_name = text_c_str(&previous_name);
-      run.unchecked_size = static_cast<uint32_t>(expanded_size);
-    }
+    run.unchecked_name = name;
+    run.unchecked_size = static_cast<uint32_t>(expanded_size);
   }
-  if (run.which == command::list) print_entry(run.json, is_folder);
+  if (chosen && run.which == command::list) print_entry(run.json, is_folder);
   update_progress();
+  return chosen;
 }
 
 int run_command(command which, int argc, char** argv) {
   const command_usage& usage =
       which == command::list ? list_usage : which == command::test ? test_usage : extract_usage;
   arguments a;
-  std::vector<std::string> operands;
+  bool have_archive = false;
   read_result read = read_command_line(argc, argv, options_of(which), usage,
                                        [&](const option_spec* option, const std::string& value) {
-                                         return take(which, a, operands, option, value);
+                                         return take(which, a, &have_archive, option, value);
                                        });
   if (read.outcome != reading::complete) return end_reading(usage, read);
   if (which == command::extract && !a.overwrite) a.overwrite = overwrite_policy::ask;
-  if (operands.size() != 1) {
-    return usage_failure(usage, operands.empty() ? "no ARCHIVE given" : "more than one ARCHIVE given");
-  }
-  a.archive = operands[0];
+  if (!have_archive) return usage_failure(usage, "no ARCHIVE given");
+  if (a.quiet && a.verbose) return usage_failure(usage, "--quiet and --verbose exclude each other");
 
   install_interrupt_handler();
   run.which = which;
   run.json = a.json;
+  run.quiet = a.quiet;
+  run.selection.emplace(a.patterns, a.excludes);
   if (a.overwrite) session.overwrite = *a.overwrite;
   session.archive_shown = a.archive;
   session.terminal = console_is_terminal(stdin) && console_is_terminal(stderr);
-  session.progress = which != command::list && console_redraws_lines();
+  session.progress = which != command::list && !a.quiet && console_redraws_lines();
+  session.verbose = a.verbose;
   open_named_archive(a.archive, which == command::extract);
   if (which == command::list) print_header(a.json);
   unlock_archive(a.archive, a.password);
   // list and test make nothing: their destination exists only in name.
   std::string destination = which == command::extract ? destination_for(a.directory) : ".\\";
 
-  entry_observer = observe_entry;
+  entry_chooser = choose_entry;
   start_progress(session.progress);
   extract_all(destination.c_str());
-  if (which == command::test) check_decoded_length();
+  check_decoded_length();
   stop_progress();
   std::fflush(stdout);
 
@@ -189,8 +257,10 @@ int run_command(command which, int argc, char** argv) {
            (which == command::extract ? "; a file left half-written is deleted, the entries before it stay" : ""));
     return exit_cancelled;
   }
-  if (which == command::test) {
-    if (run.length_mismatch) return exit_damaged;
+  std::vector<std::string> unmatched = run.selection->unmatched();
+  for (const std::string& pattern : unmatched) report(a.archive + ": no entry matches the pattern " + pattern);
+  if (!unmatched.empty()) return exit_usage;
+  if (which == command::test && !a.quiet) {
     print_to(stdout, "%s: sound: %lld files, %lld folders, %lld bytes\n", a.archive.c_str(),
              static_cast<long long>(run.files), static_cast<long long>(run.folders),
              static_cast<long long>(run.bytes));

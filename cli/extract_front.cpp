@@ -111,11 +111,20 @@ int answer_overwrite(const char* path) {
     abort_run();
   }
   for (;;) {
-    std::optional<std::string> answer =
-        ask_terminal(path_shown(path) + " already exists. Overwrite it? [y]es, [n]o, [c]ancel: ", true);
+    std::optional<std::string> answer = ask_terminal(
+        path_shown(path) + " already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ", true);
     if (!answer || *answer == "c" || *answer == "cancel") return reply_cancel;
     if (*answer == "y" || *answer == "yes") return reply_yes;
     if (*answer == "n" || *answer == "no") return reply_no;
+    // All and None answer this question and every later one.
+    if (*answer == "a" || *answer == "A" || *answer == "all") {
+      session.overwrite = overwrite_policy::always;
+      return reply_yes;
+    }
+    if (*answer == "N" || *answer == "none") {
+      session.overwrite = overwrite_policy::never;
+      return reply_no;
+    }
   }
 }
 
@@ -128,7 +137,10 @@ int show_message(message_id id, const char* detail) {
   return reply_ok;
 }
 
-void show_status(status_id, const char*) { update_progress(); }
+void show_status(status_id id, const char*) {
+  if (id == status_extracting && session.verbose) print_line(stdout, entry_shown());
+  update_progress();
+}
 
 void pump_one_message() {
   // A Ctrl-C that came before the run cleared the flag still counts.

@@ -17,6 +17,7 @@ struct cli_session {
   std::optional<std::string> password;  // code page 932, from -p
   bool terminal = false;  // stdin and stderr are a terminal: questions can be asked
   bool progress = false;  // stderr is a terminal: the progress line is drawn
+  bool verbose = false;   // each entry's name on stdout as it is written
   std::string comment;    // code page 932, as the header holds it
 };
 extern cli_session session;

@@ -13,11 +13,7 @@
 #include "cli/shown_text.h"
 #include "extract/run_state.h"
 
-namespace {
-
-
-// A folder entry's name without its final "\." (or the lone "."): the folder.
-std::string folder_name(const std::string& name) {
+std::string folder_of_entry(const std::string& name) {
   if (name == ".") return name;
   std::string folder = name.substr(0, name.size() - 1);
   const char* last = folder.c_str();
@@ -25,8 +21,6 @@ std::string folder_name(const std::string& name) {
   if (!folder.empty() && *last == '\\') folder.pop_back();
   return folder;
 }
-
-}  // namespace
 
 void print_header(bool json) {
   if (json) {
@@ -52,7 +46,7 @@ void print_header(bool json) {
 }
 
 void print_entry(bool json, bool is_folder) {
-  std::string name = is_folder ? folder_name(text_c_str(&previous_name)) : text_c_str(&previous_name);
+  std::string name = is_folder ? folder_of_entry(text_c_str(&previous_name)) : text_c_str(&previous_name);
   uint32_t size = static_cast<uint32_t>(expanded_size);
   if (json) {
     std::string times = is_folder ? "\"creation\":null,\"access\":null,\"write\":null"

@@ -14,12 +14,12 @@ namespace {
 
 const char usage[] =
     "usage: quorvex COMMAND ...\n"
-    "  quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
-    "  quorvex test ARCHIVE [-p PASSWORD]\n"
-    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
+    "  quorvex list ARCHIVE [-p PASSWORD] [--json] [PATTERN...]\n"
+    "  quorvex test ARCHIVE [-p PASSWORD] [-q] [PATTERN...]\n"
+    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
     "  quorvex pack -o OUT.exe [options] PATH...\n"
     "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
-    "quorvex COMMAND --help tells more.\n";
+    "quorvex COMMAND --help tells more; man quorvex tells all.\n";
 
 }  // namespace
 

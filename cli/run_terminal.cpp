@@ -54,14 +54,15 @@ void stop_progress() {
   progress.reset();
 }
 
-void report(const std::string& text) {
-  std::string line = "quorvex: " + text;
+void print_line(FILE* stream, const std::string& text) {
   if (progress) {
-    progress->print(stderr, line);
+    progress->print(stream, text);
   } else {
-    console_write(stderr, line + "\n");
+    console_write(stream, text + "\n");
   }
 }
+
+void report(const std::string& text) { print_line(stderr, "quorvex: " + text); }
 
 void fail(int code, const std::string& text) {
   report(text);

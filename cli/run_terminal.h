@@ -1,6 +1,7 @@
 // The terminal of a list, test or extract run: its messages on stderr, the
 // questions it asks, and the progress line, which both take out of their way.
 #pragma once
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@ void start_progress(bool shown);
 void update_progress();
 void stop_progress();
 
+// A line on stdout or stderr, with the progress line out of its way.
+void print_line(FILE* stream, const std::string& text);
 // "quorvex: " and the text, on stderr.
 void report(const std::string& text);
 // Reports the text and ends the process with `code`.

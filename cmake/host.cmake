@@ -32,5 +32,9 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 
+# The manual page, as `man quorvex` finds it once installed.
+include(GNUInstallDirs)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/quorvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 add_subdirectory(tests)
 add_subdirectory(bench)

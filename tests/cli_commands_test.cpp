@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
+#include "archive/format.h"
 #include "support/archive_fixture.h"
 #include "support/cli_run.h"
 #include "support/cp932.h"
@@ -145,9 +148,10 @@ TEST_F(CliCommands, OptionsAreReadInEveryFormGetoptKnowsAndDashDashEndsThem) {
     EXPECT_EQ(r.exit_code, 0) << form[1] << "\n" << r.err;
     EXPECT_EQ(r.out, first.out) << form[1];
   }
-  cli_result after_dash_dash = run_cli({"list", "--", archive, "-p", "secret"});
+  // After "--" a leading '-' is a pattern's.
+  cli_result after_dash_dash = run_cli({"list", "-p", "secret", "--", archive, "-p"});
   EXPECT_EQ(after_dash_dash.exit_code, 2);
-  EXPECT_NE(after_dash_dash.err.find("more than one ARCHIVE given"), std::string::npos) << after_dash_dash.err;
+  EXPECT_NE(after_dash_dash.err.find("no entry matches the pattern -p"), std::string::npos) << after_dash_dash.err;
 }
 
 TEST_F(CliCommands, HelpShowsTheCommandsUsageOnStdout) {
@@ -178,6 +182,15 @@ TEST_F(CliCommands, EveryFailureHasItsExitCodeAndAMessageThatNamesWhatFailed) {
       {"no command arguments", [](archive_room&) { return std::vector<std::string>{"extract"}; }, 2, "no ARCHIVE given"},
       {"an unknown option",
        [](archive_room& t) { return std::vector<std::string>{"test", t.write_sample(), "--frob"}; }, 2, "unknown option"},
+      {"--quiet for list",
+       [](archive_room& t) { return std::vector<std::string>{"list", t.write_sample(), "-q"}; }, 2,
+       "--quiet is an option of test and extract"},
+      {"--quiet and --verbose together",
+       [](archive_room& t) { return std::vector<std::string>{"extract", t.write_sample(), "-qv"}; }, 2,
+       "--quiet and --verbose exclude each other"},
+      {"an empty pattern",
+       [](archive_room& t) { return std::vector<std::string>{"list", t.write_sample(), ""}; }, 2,
+       "an empty PATTERN"},
       {"a wrong --overwrite",
        [](archive_room& t) { return std::vector<std::string>{"extract", t.write_sample(), "--overwrite", "maybe"}; }, 2,
        "ask, always or never"},
@@ -235,14 +248,6 @@ TEST_F(CliCommands, EveryFailureHasItsExitCodeAndAMessageThatNamesWhatFailed) {
          return std::vector<std::string>{"test", t.write_archive(payload)};
        },
        1, "ends too early"},
-      {"a file that decodes longer than its record says",
-       [](archive_room& t) {
-         payload_writer w;
-         w.add_coded_file("five", {}, 2, coded_five_a().coded);  // a literal, then a match of four
-         w.add_coded_file("next", {}, 1, coded_one_a().coded);
-         return std::vector<std::string>{"test", t.write_archive(w.take())};
-       },
-       1, "the entry five decodes to 5 bytes, but its record says 2"},
       {"an existing file and no terminal",
        [](archive_room& t) {
          write_file(t.dir / "out" / "docs" / "a.txt", std::string("old"));
@@ -292,6 +297,161 @@ TEST_F(CliCommands, EveryFailureHasItsExitCodeAndAMessageThatNamesWhatFailed) {
     EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << c.what << "\n" << r.err;
     EXPECT_TRUE(tree_of(work.path()).empty()) << c.what;
   }
+}
+
+// Records in both name forms, with code page 932 names among them: the
+// second byte of 表 (0x95 0x5C) is the byte of a backslash.
+std::vector<uint8_t> choice_payload(int* plain_records, int* prefix_records) {
+  payload_writer w;
+  const std::pair<std::string, bool> entries[] = {
+      {"docs", true},           {"docs\\a.txt", false},         {"docs\\sub", true},
+      {"docs\\sub\\b.md", false}, {"empty", true},                {"top.txt", false},
+      {cp932("表"), true},      {cp932("表\\c.txt"), false},    {cp932("表\\表.txt"), false},
+  };
+  for (const auto& [name, is_folder] : entries) {
+    std::vector<uint8_t> record = quorvex::pack::name_record(w.previous_name(), is_folder ? name + "\\." : name);
+    ++*(record[0] == prefix_mark ? prefix_records : plain_records);
+    if (is_folder) {
+      w.add_folder(name);
+    } else {
+      w.add_coded_file(name, sample_times, 1, coded_one_a().coded);
+    }
+  }
+  return w.take();
+}
+
+// The names of list's text lines, after the header.
+std::vector<std::string> listed_names(const std::string& out) {
+  std::vector<std::string> names;
+  std::istringstream lines(out);
+  std::string line;
+  for (int header = 0; header < 3 && std::getline(lines, line);) ++header;
+  while (std::getline(lines, line)) names.push_back(line.substr(40));
+  return names;
+}
+
+struct choice_case {
+  std::vector<std::string> choice;  // PATTERNs and --exclude
+  std::vector<std::string> listed;  // by list, in order; folders end in '/'
+  std::vector<std::string> made;    // by extract, sorted; folders end in '/'
+};
+
+TEST_F(CliCommands, PatternsAndExclusionsChooseTheEntriesListedCountedAndWritten) {
+  int plain = 0, prefix = 0;
+  const std::string archive = write_archive(choice_payload(&plain, &prefix));
+  ASSERT_GT(plain, 0);
+  ASSERT_GT(prefix, 0);
+  const choice_case cases[] = {
+      {{"docs"}, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.md"}, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.md"}},
+      {{"docs/"}, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.md"}, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.md"}},
+      {{"docs/*.txt"}, {"docs/a.txt"}, {"docs/", "docs/a.txt"}},
+      {{"*.txt"}, {"top.txt"}, {"top.txt"}},
+      {{"表"}, {"表/", "表/c.txt", "表/表.txt"}, {"表/", "表/c.txt", "表/表.txt"}},
+      {{"表/表.txt"}, {"表/表.txt"}, {"表/", "表/表.txt"}},
+      {{"?/c.txt", "empty"}, {"empty/", "表/c.txt"}, {"empty/", "表/", "表/c.txt"}},
+      {{"docs", "--exclude", "sub"}, {"docs/", "docs/a.txt"}, {"docs/", "docs/a.txt"}},
+      {{"--exclude", "*.txt", "--exclude", "表"}, {"docs/", "docs/sub/", "docs/sub/b.md", "empty/"},
+       {"docs/", "docs/sub/", "docs/sub/b.md", "empty/"}},
+  };
+  for (const choice_case& c : cases) {
+    const std::string what = ::testing::PrintToString(c.choice);
+    auto with_choice = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.end(), c.choice.begin(), c.choice.end());
+      return arguments;
+    };
+    cli_result listed = run_cli(with_choice({"list", archive}));
+    EXPECT_EQ(listed.exit_code, 0) << what << "\n" << listed.err;
+    EXPECT_EQ(listed_names(listed.out), c.listed) << what;
+
+    size_t folders = 0;
+    for (const std::string& name : c.listed) folders += name.back() == '/';
+    const size_t files = c.listed.size() - folders;
+    cli_result tested = run_cli(with_choice({"test", archive}));
+    EXPECT_EQ(tested.exit_code, 0) << what << "\n" << tested.err;
+    EXPECT_EQ(tested.out, archive + ": sound: " + std::to_string(files) + " files, " + std::to_string(folders) +
+                              " folders, " + std::to_string(files) + " bytes\n")
+        << what;
+
+    const std::filesystem::path out = dir / "out";
+    std::filesystem::remove_all(out);
+    cli_result extracted = run_cli(with_choice({"extract", archive, "-d", out.string()}));
+    EXPECT_EQ(extracted.exit_code, 0) << what << "\n" << extracted.err;
+    std::vector<std::string> made;
+    for (const auto& [name, content] : tree_of(out)) {
+      made.push_back(name);
+      EXPECT_EQ(content, name.back() == '/' ? "" : "A") << what << " " << name;
+    }
+    EXPECT_EQ(made, c.made) << what;
+  }
+}
+
+TEST_F(CliCommands, APatternThatMatchesNothingIsNamedAndGivesExitCode2UnlessAFailureCameFirst) {
+  const std::string archive = write_sample();
+  const std::filesystem::path out = dir / "out";
+  cli_result extracted = run_cli({"extract", "-q", archive, "-d", out.string(), "nothing*", "docs", "[x"});
+  EXPECT_EQ(extracted.exit_code, 2);
+  EXPECT_EQ(extracted.err, "quorvex: " + archive + ": no entry matches the pattern nothing*\n" +
+                               "quorvex: " + archive + ": no entry matches the pattern [x\n");
+  EXPECT_EQ(tree_of(out), (tree{{"docs/", ""}, {"docs/a.txt", "A"}})) << "what a pattern took is written";
+
+  cli_result listed = run_cli({"list", archive, "nothing"});
+  EXPECT_EQ(listed.exit_code, 2);
+  EXPECT_NE(listed.err.find("no entry matches the pattern nothing"), std::string::npos) << listed.err;
+
+  write_file(dir / "bad.exe", flipped(archive_file_bytes({}, sample_payload()), 25600 + 9));
+  cli_result damaged = run_cli({"test", (dir / "bad.exe").string(), "nothing"});
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_EQ(damaged.err.find("nothing"), std::string::npos) << damaged.err;
+}
+
+TEST_F(CliCommands, QuietPrintsNothingButErrorsAndVerboseNamesWhatIsWritten) {
+  const std::string archive = write_sample();
+  const std::string out = (dir / "out").string();
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"test", "-q", archive}, {"extract", "--quiet", archive, "-d", out}}) {
+    cli_result r = run_cli(arguments);
+    EXPECT_EQ(r.exit_code, 0) << arguments[0] << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << arguments[0];
+    EXPECT_EQ(r.err, "") << arguments[0];
+  }
+  cli_result refused = run_cli({"extract", "-q", archive, "-d", out});
+  EXPECT_EQ(refused.exit_code, 5);
+  EXPECT_NE(refused.err.find("already exists"), std::string::npos) << refused.err;
+
+  std::filesystem::remove_all(dir / "out");
+  cli_result verbose = run_cli({"extract", "-v", archive, "-d", out});
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_EQ(verbose.out, "docs/\ndocs/a.txt\n表/five\n");
+  // A file kept is not written, so not named.
+  write_file(dir / "out" / "docs" / "a.txt", std::string("old"));
+  cli_result kept = run_cli({"extract", "-v", archive, "-d", out, "--overwrite", "never"});
+  EXPECT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_EQ(kept.out, "docs/\n");
+}
+
+// The decoder tests the recorded size between symbols, so a match can carry a
+// file past it; the stub then writes every byte decoded.
+TEST_F(CliCommands, TestAndExtractAgreeOnAFileThatDecodesPastItsRecordedSize) {
+  payload_writer w;
+  w.add_coded_file("five", {}, 2, coded_five_a().coded);  // a literal, then a match of four
+  w.add_coded_file("next", {}, 1, coded_one_a().coded);
+  const std::string archive = write_archive(w.take());
+  const std::string warning =
+      "quorvex: warning: " + archive + ": the entry five decodes to 5 bytes, but its record says 2";
+
+  cli_result tested = run_cli({"test", archive});
+  EXPECT_EQ(tested.exit_code, 0) << tested.err;
+  EXPECT_EQ(tested.out, archive + ": sound: 2 files, 0 folders, 3 bytes\n");
+  EXPECT_EQ(tested.err.rfind(warning, 0), 0u) << tested.err;
+
+  cli_result extracted = run_cli({"extract", archive, "-d", (dir / "out").string()});
+  EXPECT_EQ(extracted.exit_code, tested.exit_code) << extracted.err;
+  EXPECT_EQ(extracted.err, tested.err);
+  EXPECT_EQ(tree_of(dir / "out"), (tree{{"five", "aaaaa"}, {"next", "A"}}));
+
+  cli_result quiet = run_cli({"test", "-q", archive});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
 TEST_F(CliCommands, NamesWithControlBytesCannotDriveTheTerminal) {

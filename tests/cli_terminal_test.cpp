@@ -56,6 +56,16 @@ TEST_F(CliTerminal, NoPasswordEndsWithCode3AndCtrlCAtThePromptWithCode7) {
   EXPECT_EQ(thrice.exit_code, 3) << thrice.out;
 }
 
+std::string question(const std::string& name) {
+  return name + " already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ";
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 struct answer_case {
   std::string keys;
   int exit_code;
@@ -73,12 +83,37 @@ TEST_F(CliTerminal, TheOverwriteQuestionTakesYesNoCancelAndCtrlC) {
   for (const answer_case& c : cases) {
     std::filesystem::remove_all(dir / "out");
     write_file(dir / "out" / "one.txt", std::string("old"));
-    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()},
-                                       {{"one.txt already exists. Overwrite it? [y]es, [n]o, [c]ancel: ", c.keys}});
+    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()}, {{question("one.txt"), c.keys}});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     auto files = tree_of(dir / "out");
     EXPECT_EQ(files["one.txt"], c.one) << c.keys;
     EXPECT_EQ(files["two.txt"], c.two) << c.keys;
+  }
+}
+
+// Three files exist; a fourth is new. One answer decides them all.
+TEST_F(CliTerminal, AllAndNoneAnswerTheQuestionForEveryLaterFileToo) {
+  const answer_case cases[] = {
+      {"a\n", 0, "A", "aaaaa"},
+      {"N\n", 0, "old", "old"},
+  };
+  payload_writer writer;
+  writer.add_coded_file("one.txt", {}, 1, coded_one_a().coded);
+  writer.add_coded_file("two.txt", {}, 5, coded_five_a().coded);
+  writer.add_coded_file("sub\\three.txt", {}, 1, coded_one_a().coded);
+  writer.add_coded_file("new.txt", {}, 1, coded_one_a().coded);
+  std::string archive = write_archive(writer.take());
+  for (const answer_case& c : cases) {
+    std::filesystem::remove_all(dir / "out");
+    for (const char* name : {"one.txt", "two.txt", "sub/three.txt"}) write_file(dir / "out" / name, std::string("old"));
+    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()}, {{question("one.txt"), c.keys}});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_EQ(count_of(r.out, "already exists"), 1u) << r.out;
+    auto files = tree_of(dir / "out");
+    EXPECT_EQ(files["one.txt"], c.one) << c.keys;
+    EXPECT_EQ(files["two.txt"], c.two) << c.keys;
+    EXPECT_EQ(files["sub/three.txt"], c.one) << c.keys;
+    EXPECT_EQ(files["new.txt"], "A") << c.keys;
   }
 }
 
@@ -105,6 +140,21 @@ TEST_F(CliTerminal, CtrlCWhileAFileIsWrittenDeletesItAndKeepsTheFilesBefore) {
   EXPECT_EQ(r.exit_code, 7) << r.out;
   EXPECT_NE(r.out.find("%"), std::string::npos);
   EXPECT_EQ(tree_of(dir / "out"), (std::map<std::string, std::string>{{"first.txt", "A"}}));
+}
+
+// On a terminal the progress line is drawn at least once; -q leaves the
+// terminal blank.
+TEST_F(CliTerminal, QuietLeavesTheTerminalBlank) {
+  std::string archive = write_archive(two_files());
+  cli_result shown = run_cli_on_terminal({"extract", archive, "-d", out()}, {});
+  EXPECT_EQ(shown.exit_code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("written  "), std::string::npos) << shown.out;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"test", "-q", archive}, {"extract", "-q", archive, "-d", out() + "2"}}) {
+    cli_result quiet = run_cli_on_terminal(arguments, {});
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "") << arguments[0];
+  }
 }
 
 }  // namespace

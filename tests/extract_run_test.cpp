@@ -262,6 +262,29 @@ TEST_F(OverwriteQuestion, ACancelClickedWhileItIsOpenTakesEffectAfterTheReply) {
   }
 }
 
+// A front's chooser that leaves out the entries whose names start with "s".
+bool all_but_s(bool) { return text_c_str(&previous_name)[0] != 's'; }
+
+TEST(ExtractFiles, AnEntryTheChooserLeavesOutIsDecodedAndSkippedWithoutAQuestionOrAFolder) {
+  extraction_fixture run;
+  write_file(run.out() / "s.txt", std::string("old"));  // would be asked about
+  payload_writer writer;
+  writer.add_folder("sdir");
+  add_sample(writer, "s.txt", coded_five_a());
+  add_sample(writer, "sub\\x", coded_one_a());
+  add_sample(writer, "kept.txt", coded_one_a());
+  entry_chooser = all_but_s;
+  EXPECT_EQ(run.extract(writer.bytes()), -1);
+  entry_chooser = nullptr;
+  EXPECT_EQ(tree_of(run.out()), (tree{{"s.txt", "old"}, {"kept.txt", "A"}}));
+  EXPECT_TRUE(scripted.messages.empty());
+  const std::string out = run.out_text();
+  EXPECT_EQ(scripted.statuses,
+            (std::vector<std::string>{cp932("処理中:") + out + "s.txt", cp932("スキップ中:") + out + "s.txt",
+                                      cp932("処理中:") + out + "sub\\x", cp932("スキップ中:") + out + "sub\\x",
+                                      cp932("処理中:") + out + "kept.txt", cp932("解凍中:") + out + "kept.txt"}));
+}
+
 // Finds go through the POSIX layer and are recorded.
 std::vector<std::string> looked_up;
 path_kind recording_find(const char* path) {
