@@ -34,7 +34,7 @@ TEST(UnsafeNames, NamesThatOnlyLookAlikeAreAccepted) {
   std::vector<std::string> accepted = names_safe_everywhere();
   // Accepted here, refused by the maker: a folder's final ".", and names
   // ending in dots, which Windows would strip.
-  for (const std::string& name : {std::string("a\."), std::string("."), std::string("x.."), hyo + ".",
+  for (const std::string& name : {std::string("a\\."), std::string("."), std::string("x.."), hyo + ".",
                                   "x\\" + hyo + ".."}) {
     accepted.push_back(name);
   }
