@@ -40,7 +40,6 @@ struct file_layer {
   // error; an outright failure returns -1 and leaves an I/O result.
   int32_t (*read_counted)(platform_file* file, void* buffer, int32_t count);
   void (*write_exact)(platform_file* file, const void* buffer, int32_t count);
-  bool (*at_end)(platform_file* file);
   // On a file that is not open it only leaves an error in the I/O result.
   void (*close)(platform_file* file);
   void (*remove)(const char* path);

@@ -45,9 +45,7 @@ int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->h
 
 void open_read(platform_file* file, const char* path) {
   open_with(file, path, O_RDONLY);
-  int fd = fd_of(file);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0) read_ahead_take(fd, st.st_size);
+  if (file->is_open) read_ahead_take(fd_of(file));
 }
 
 void create_write(platform_file* file, const char* path) {
@@ -123,15 +121,6 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
   }
 }
 
-bool at_end(platform_file* file) {
-  bool buffered = read_ahead_serves(fd_of(file));
-  if (buffered && read_ahead_short_of_length()) return false;
-  struct stat st;
-  off_t position = buffered ? read_ahead_position() : lseek(fd_of(file), 0, SEEK_CUR);
-  if (position < 0 || fstat(fd_of(file), &st) != 0) return true;
-  return position >= st.st_size;
-}
-
 void close_file(platform_file* file) {
   if (!file->is_open) {
     fail(EBADF);
@@ -187,6 +176,6 @@ bool set_times(platform_file* file, const file_time*, const file_time* last_acce
 }  // namespace
 
 const file_layer posix_file_layer = {
-    open_read, create_write, length,      seek,      read_exact,    read_counted,  write_exact, at_end,
-    close_file, remove_file, io_result,   find_path, create_folder, set_times,     cp932_char_next,
+    open_read,   create_write, length,    seek,      read_exact,    read_counted, write_exact,
+    close_file,  remove_file,  io_result, find_path, create_folder, set_times,    cp932_char_next,
 };
