@@ -16,6 +16,7 @@
 #include "cli/destination.h"
 #include "cli/extract_front.h"
 #include "cli/listing.h"
+#include "cli/password_source.h"
 #include "cli/print.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
@@ -30,36 +31,50 @@ std::string fault_text(const option_fault& fault) {
   return "unknown option or missing value: " + (fault.letter ? std::string("-") + fault.letter : fault.typed);
 }
 
-const char list_text[] =
-    "usage: quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
+// The options every command shares, and where the password comes from.
+const std::string password_options =
+    "  -p, --password PW         the archive's password; other users of the machine\n"
+    "                            can read it in the process list\n"
+    "      --password-file FILE  the password: the first line of FILE (UTF-8)\n";
+const std::string password_order =
+    "The password: -p, else --password-file, else the environment variable\n"
+    "QUORVEX_PASSWORD, else it is asked on a terminal. In scripts use\n"
+    "--password-file with a file only you can read (chmod 600).\n";
+
+const std::string list_text =
+    "usage: quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
     "Shows the archive's header (comment, launch target, protection), then one\n"
-    "line per entry: kind, size, last-write time (UTC), name.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n"
-    "      --json         one JSON object per line\n";
-const char test_text[] =
-    "usage: quorvex test ARCHIVE [-p PASSWORD]\n"
+    "line per entry: kind, size, last-write time (UTC), name.\n" +
+    password_options +
+    "      --json                one JSON object per line\n" + password_order;
+const std::string test_text =
+    "usage: quorvex test ARCHIVE [-p PASSWORD | --password-file FILE]\n"
     "Reads and decodes every entry, writes nothing, and says whether the archive\n"
-    "is sound.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n";
-const char extract_text[] =
-    "usage: quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
-    "Extracts every entry into DIR (default: the current folder), made if missing.\n"
-    "  -d, --directory DIR  where to extract\n"
-    "  -p, --password PW    the archive's password (asked on a terminal otherwise)\n"
-    "      --overwrite WHEN ask (the default on a terminal), always or never;\n"
-    "                       without a terminal an existing file is an error\n"
-    "                       unless always or never is given\n";
+    "is sound.\n" +
+    password_options + password_order;
+const std::string extract_text =
+    "usage: quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
+    "                       [--overwrite ask|always|never]\n"
+    "Extracts every entry into DIR (default: the current folder), made if missing;\n"
+    "nothing is written through a symbolic link below DIR.\n"
+    "  -d, --directory DIR       where to extract\n" +
+    password_options +
+    "      --overwrite WHEN      ask (the default on a terminal), always or never;\n"
+    "                            without a terminal an existing file is an error\n"
+    "                            unless always or never is given\n" +
+    password_order;
 
 // A problem is followed by the command's usage.
-const command_usage list_usage = {list_text, "quorvex", list_text, fault_text};
-const command_usage test_usage = {test_text, "quorvex", test_text, fault_text};
-const command_usage extract_usage = {extract_text, "quorvex", extract_text, fault_text};
+const command_usage list_usage = {list_text.c_str(), "quorvex", list_text.c_str(), fault_text};
+const command_usage test_usage = {test_text.c_str(), "quorvex", test_text.c_str(), fault_text};
+const command_usage extract_usage = {extract_text.c_str(), "quorvex", extract_text.c_str(), fault_text};
 
-enum option_id { option_password, option_directory, option_json, option_overwrite };
+enum option_id { option_password, option_password_file, option_directory, option_json, option_overwrite };
 
 // The three commands know the same long options; only extract has -d.
 std::vector<option_spec> options_of(command which) {
   return {{option_password, "password", 'p', true},
+          {option_password_file, "password-file", '\0', true},
           {option_directory, "directory", which == command::extract ? 'd' : '\0', true},
           {option_json, "json", '\0', false},
           {option_overwrite, "overwrite", '\0', true}};
@@ -67,7 +82,7 @@ std::vector<option_spec> options_of(command which) {
 
 struct arguments {
   std::string archive;
-  std::optional<std::string> password;  // UTF-8, as typed
+  password_sources password;
   bool json = false;
   std::string directory = ".";
   std::optional<overwrite_policy> overwrite;
@@ -82,7 +97,10 @@ std::string take(command which, arguments& a, std::vector<std::string>& operands
   }
   switch (option->id) {
     case option_password:
-      a.password = value;
+      a.password.given = value;
+      break;
+    case option_password_file:
+      a.password.file = value;
       break;
     case option_directory:
       a.directory = value;
@@ -162,6 +180,9 @@ int run_command(command which, int argc, char** argv) {
     return usage_failure(usage, operands.empty() ? "no ARCHIVE given" : "more than one ARCHIVE given");
   }
   a.archive = operands[0];
+  std::optional<std::string> password;
+  std::string problem;
+  if (!choose_password(a.password, &password, &problem)) fail(exit_usage, problem);
 
   install_interrupt_handler();
   run.which = which;
@@ -172,7 +193,7 @@ int run_command(command which, int argc, char** argv) {
   session.progress = which != command::list && console_redraws_lines();
   open_named_archive(a.archive, which == command::extract);
   if (which == command::list) print_header(a.json);
-  unlock_archive(a.archive, a.password);
+  unlock_archive(a.archive, password);
   // list and test make nothing: their destination exists only in name.
   std::string destination = which == command::extract ? destination_for(a.directory) : ".\\";
 

@@ -8,6 +8,7 @@
 #include "cli/cli_files.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/password_source.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
 #include "extract/run_state.h"
@@ -166,7 +167,10 @@ void read_password(byte_string* out) {
     text_assign_c_str(out, session.password->c_str());
     return;
   }
-  if (!session.terminal) fail(exit_password, archive_text("the archive is protected: give its password with -p"));
+  if (!session.terminal) {
+    fail(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
+                                     std::string(password_variable) + " or -p"));
+  }
   std::optional<std::string> typed = ask_terminal("Password for " + session.archive_shown + ": ", false);
   if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
   // Passwords are code page 932 bytes, like every text of the archive; one

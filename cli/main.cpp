@@ -14,11 +14,13 @@ namespace {
 
 const char usage[] =
     "usage: quorvex COMMAND ...\n"
-    "  quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
-    "  quorvex test ARCHIVE [-p PASSWORD]\n"
-    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
+    "  quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
+    "  quorvex test ARCHIVE [-p PASSWORD | --password-file FILE]\n"
+    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
+    "                  [--overwrite ask|always|never]\n"
     "  quorvex pack -o OUT.exe [options] PATH...\n"
     "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
+    "The password may also come from QUORVEX_PASSWORD.\n"
     "quorvex COMMAND --help tells more.\n";
 
 }  // namespace
