@@ -14,9 +14,9 @@ constexpr uint32_t pe_mark = 0x00004550;  // "PE\0\0"
 constexpr int32_t optional_header = 4 + 20;
 constexpr int32_t optional_header_size_field = 4 + 16;
 // The optional header of a 32-bit program (the stub) and of a 64-bit one
-// (its twin): its magic, and where its data directories begin, each
-// directory 8 bytes (a file offset for this one, then a size) after the
-// count of directories.
+// (its twin): its magic, and where its data directories begin, right after
+// their count. A directory is 8 bytes; the security directory's are a file
+// offset and a size.
 constexpr uint16_t pe32_magic = 0x10B, pe32_plus_magic = 0x20B;
 constexpr int32_t pe32_directories = 96, pe32_plus_directories = 112;
 constexpr uint32_t security_directory = 4;
