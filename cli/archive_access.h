@@ -10,6 +10,6 @@
 // `writes`) and front, and opens the archive.
 void open_named_archive(const std::string& archive, bool writes);
 
-// For a protected archive: checks `password` (UTF-8, from -p), or up to three
-// typed on a terminal.
+// For a protected archive: checks `password` (UTF-8, from -p, the password
+// file or QUORVEX_PASSWORD), or up to three typed on a terminal.
 void unlock_archive(const std::string& archive, const std::optional<std::string>& password);

@@ -24,6 +24,11 @@ void console_write(FILE* stream, const std::string& utf8);
 // The file layer of the system: POSIX calls on code page 932 paths made
 // UTF-8, or the Win32 calls on ANSI code page paths.
 const file_layer& system_file_layer();
+// From now on that layer writes below `destination` (a folder text as the
+// logic takes it) without following a symbolic link there: on Linux the
+// POSIX layer's rule (posix_files_confine_to); Windows keeps its calls as
+// they are. False when the folder cannot be opened.
+bool system_files_confine_to(const std::string& destination);
 
 // The text of a nonzero I/O result code of that file layer.
 std::string system_error_text(int code);

@@ -28,6 +28,8 @@ void console_write(FILE* stream, const std::string& utf8) { std::fwrite(utf8.dat
 
 const file_layer& system_file_layer() { return posix_file_layer; }
 
+bool system_files_confine_to(const std::string& destination) { return posix_files_confine_to(destination.c_str()); }
+
 std::string system_error_text(int code) { return strerror(code); }
 
 bool console_is_terminal(FILE* stream) { return isatty(fileno(stream)) != 0; }

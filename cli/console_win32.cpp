@@ -117,6 +117,8 @@ void console_write(FILE* stream, const std::string& utf8) {
 
 const file_layer& system_file_layer() { return win32_file_layer; }
 
+bool system_files_confine_to(const std::string&) { return true; }
+
 std::string system_error_text(int code) {
   // The tool speaks English whatever the system's language.
   for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {

@@ -1,5 +1,6 @@
 #include "cli/destination.h"
 
+#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
@@ -25,5 +26,6 @@ std::string destination_for(const std::string& directory) {
       text_release(&failing);
       break;
   }
+  if (!system_files_confine_to(destination)) fail(exit_not_written, directory + ": cannot open the folder");
   return destination;
 }

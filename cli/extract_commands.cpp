@@ -17,6 +17,7 @@
 #include "cli/entry_patterns.h"
 #include "cli/extract_front.h"
 #include "cli/listing.h"
+#include "cli/password_source.h"
 #include "cli/print.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
@@ -32,58 +33,73 @@ std::string fault_text(const option_fault& fault) {
   return "unknown option or missing value: " + (fault.letter ? std::string("-") + fault.letter : fault.typed);
 }
 
-const char list_text[] =
-    "usage: quorvex list ARCHIVE [-p PASSWORD] [--json] [--exclude PATTERN]... [PATTERN...]\n"
+// The options every command shares, and where the password comes from.
+const char password_options[] =
+    "  -p, --password PW         the archive's password; other users of the machine\n"
+    "                            can read it in the process list\n"
+    "      --password-file FILE  the password: the first line of FILE (UTF-8)\n";
+const char password_order[] =
+    "The password: -p, else --password-file, else the environment variable\n"
+    "QUORVEX_PASSWORD, else it is asked on a terminal. In scripts use\n"
+    "--password-file with a file only you can read (chmod 600).\n";
+
+const std::string list_text = std::string(
+    "usage: quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
+    "                    [--exclude PATTERN]... [PATTERN...]\n"
     "Shows the archive's header (comment, launch target, protection), then one\n"
     "line per entry: kind, size, last-write time (UTC), name. With PATTERNs, only\n"
-    "the entries they match.\n"
-    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
-    "      --json               one JSON object per line\n"
-    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
-    "  -h, --help               show this text\n";
-const char test_text[] =
-    "usage: quorvex test ARCHIVE [-p PASSWORD] [-q] [--exclude PATTERN]... [PATTERN...]\n"
+    "the entries they match.\n") +
+    password_options +
+    "      --json                one JSON object per line\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help                show this text\n";
+const std::string test_text = std::string(
+    "usage: quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q]\n"
+    "                    [--exclude PATTERN]... [PATTERN...]\n"
     "Reads and decodes every entry, writes nothing, and says whether the archive\n"
     "is sound, with the exit code extract would end with on the same archive.\n"
-    "With PATTERNs, counts the entries they match.\n"
-    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
-    "  -q, --quiet              print nothing but errors (no verdict, no warning)\n"
-    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
-    "  -h, --help               show this text\n";
-const char extract_text[] =
+    "With PATTERNs, counts the entries they match.\n") +
+    password_options +
+    "  -q, --quiet               print nothing but errors (no verdict, no warning)\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help                show this text\n";
+const std::string extract_text = std::string(
     "usage: quorvex extract ARCHIVE [-d DIR] [options] [PATTERN...]\n"
-    "Extracts the entries into DIR (default: the current folder), made if missing.\n"
-    "With PATTERNs, only the entries they match; the folders above a chosen file\n"
-    "are made too (a folder entry that no PATTERN matches is not).\n"
-    "  -d, --directory DIR      where to extract\n"
-    "  -p, --password PW        the archive's password (asked on a terminal otherwise)\n"
-    "      --overwrite WHEN     ask (the default on a terminal: yes, no, all, none or\n"
-    "                           cancel), always or never; without a terminal an\n"
-    "                           existing file is an error unless always or never\n"
-    "                           is given\n"
-    "      --exclude PATTERN    leave out what matches a name or its tail (repeatable)\n"
-    "  -q, --quiet              print nothing but errors (no progress, no warning)\n"
-    "  -v, --verbose            name each folder and file on stdout as it is written\n"
-    "  -h, --help               show this text\n";
+    "Extracts the entries into DIR (default: the current folder), made if missing;\n"
+    "nothing is written through a symbolic link below DIR. With PATTERNs, only\n"
+    "the entries they match; the folders above a chosen file are made too (a\n"
+    "folder entry that no PATTERN matches is not).\n"
+    "  -d, --directory DIR       where to extract\n") +
+    password_options +
+    "      --overwrite WHEN      ask (the default on a terminal: yes, no, all, none\n"
+    "                            or cancel), always or never; without a terminal\n"
+    "                            an existing file is an error unless always or\n"
+    "                            never is given\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -q, --quiet               print nothing but errors (no progress, no warning)\n"
+    "  -v, --verbose             name each folder and file on stdout as it is written\n"
+    "  -h, --help                show this text\n";
 
-// After every command's options: what a PATTERN is.
+// After every command's options: where the password comes from and what a
+// PATTERN is.
 const char pattern_text[] =
     "PATTERN: an entry's name as list shows it (UTF-8, '/' between folders) with\n"
     "the shell's wildcards * ? [...], which do not match '/'; a pattern that\n"
     "matches a folder takes everything below it. A PATTERN that matches nothing\n"
     "is named on stderr and gives exit code 2. More in man quorvex.\n";
 
-const std::string list_help = std::string(list_text) + pattern_text;
-const std::string test_help = std::string(test_text) + pattern_text;
-const std::string extract_help = std::string(extract_text) + pattern_text;
+const std::string list_help = list_text + password_order + pattern_text;
+const std::string test_help = test_text + password_order + pattern_text;
+const std::string extract_help = extract_text + password_order + pattern_text;
 
 // A problem is followed by the command's usage.
-const command_usage list_usage = {list_help.c_str(), "quorvex", list_text, fault_text};
-const command_usage test_usage = {test_help.c_str(), "quorvex", test_text, fault_text};
-const command_usage extract_usage = {extract_help.c_str(), "quorvex", extract_text, fault_text};
+const command_usage list_usage = {list_help.c_str(), "quorvex", list_text.c_str(), fault_text};
+const command_usage test_usage = {test_help.c_str(), "quorvex", test_text.c_str(), fault_text};
+const command_usage extract_usage = {extract_help.c_str(), "quorvex", extract_text.c_str(), fault_text};
 
 enum option_id {
   option_password,
+  option_password_file,
   option_directory,
   option_json,
   option_overwrite,
@@ -95,6 +111,7 @@ enum option_id {
 // The three commands know the same long options; only extract has -d.
 std::vector<option_spec> options_of(command which) {
   return {{option_password, "password", 'p', true},
+          {option_password_file, "password-file", '\0', true},
           {option_directory, "directory", which == command::extract ? 'd' : '\0', true},
           {option_json, "json", '\0', false},
           {option_overwrite, "overwrite", '\0', true},
@@ -106,7 +123,7 @@ std::vector<option_spec> options_of(command which) {
 struct arguments {
   std::string archive;
   std::vector<std::string> patterns, excludes;
-  std::optional<std::string> password;  // UTF-8, as typed
+  password_sources password;
   bool json = false;
   bool quiet = false;
   bool verbose = false;
@@ -131,7 +148,10 @@ std::string take(command which, arguments& a, bool* have_archive, const option_s
   }
   switch (option->id) {
     case option_password:
-      a.password = value;
+      a.password.given = value;
+      break;
+    case option_password_file:
+      a.password.file = value;
       break;
     case option_directory:
       a.directory = value;
@@ -227,6 +247,9 @@ int run_command(command which, int argc, char** argv) {
   if (which == command::extract && !a.overwrite) a.overwrite = overwrite_policy::ask;
   if (!have_archive) return usage_failure(usage, "no ARCHIVE given");
   if (a.quiet && a.verbose) return usage_failure(usage, "--quiet and --verbose exclude each other");
+  std::optional<std::string> password;
+  std::string problem;
+  if (!choose_password(a.password, &password, &problem)) fail(exit_usage, problem);
 
   install_interrupt_handler();
   run.which = which;
@@ -240,7 +263,7 @@ int run_command(command which, int argc, char** argv) {
   session.verbose = a.verbose;
   open_named_archive(a.archive, which == command::extract);
   if (which == command::list) print_header(a.json);
-  unlock_archive(a.archive, a.password);
+  unlock_archive(a.archive, password);
   // list and test make nothing: their destination exists only in name.
   std::string destination = which == command::extract ? destination_for(a.directory) : ".\\";
 

@@ -8,6 +8,7 @@
 #include "cli/cli_files.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/password_source.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
 #include "platform/cp932_text.h"
@@ -21,7 +22,12 @@ int pending_exit;
 
 void on_interrupt() { cancel_requested = 1; }
 
-std::string entry_shown() { return shown_text(text_c_str(&previous_name), true); }
+// A folder entry's name ends in "\.": it shows as "docs/".
+std::string entry_shown() {
+  std::string shown = shown_text(text_c_str(&previous_name), true);
+  if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, "/.") == 0) shown.pop_back();
+  return shown;
+}
 std::string path_shown(const char* cp932_path) { return shown_text(cp932_path, true); }
 
 // Where the run was when something failed: the entry read last.
@@ -128,10 +134,22 @@ int answer_overwrite(const char* path) {
   }
 }
 
+// A folder of the entry that could not be made because a symbolic link
+// stands in its place: nothing is written through a link below the
+// destination, and the entry is refused like an unsafe name.
+bool link_in_the_way(message_id id, const char* detail) {
+  if (id != message_folder_failure || !detail || platform_files->find_path(detail) != path_link) return false;
+  pending_exit = exit_unsafe_name;
+  report(archive_text("refusing the entry " + entry_shown() + ": " + path_shown(detail) +
+                      " is a symbolic link, and nothing is written through one"));
+  return true;
+}
+
 int show_message(message_id id, const char* detail) {
   if (id == message_overwrite) return answer_overwrite(detail);
   // The tool makes the destination folder without asking.
   if (id == message_create_folder) return reply_yes;
+  if (link_in_the_way(id, detail)) return reply_ok;
   pending_exit = exit_code_of(id);
   report(text_of(id, detail));
   return reply_ok;
@@ -162,7 +180,10 @@ void read_password(byte_string* out) {
     text_assign_c_str(out, session.password->c_str());
     return;
   }
-  if (!session.terminal) fail(exit_password, archive_text("the archive is protected: give its password with -p"));
+  if (!session.terminal) {
+    fail(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
+                                     std::string(password_variable) + " or -p"));
+  }
   std::optional<std::string> typed = ask_terminal("Password for " + session.archive_shown + ": ", false);
   if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
   // Passwords are code page 932 bytes, like every text of the archive; one

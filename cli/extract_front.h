@@ -14,7 +14,7 @@ enum class overwrite_policy { ask, always, never };
 struct cli_session {
   std::string archive_shown;  // the archive's path as given
   overwrite_policy overwrite = overwrite_policy::ask;
-  std::optional<std::string> password;  // code page 932, from -p
+  std::optional<std::string> password;  // code page 932, from -p, the file or the environment
   bool terminal = false;  // stdin and stderr are a terminal: questions can be asked
   bool progress = false;  // stderr is a terminal: the progress line is drawn
   bool verbose = false;   // each entry's name on stdout as it is written

@@ -14,11 +14,13 @@ namespace {
 
 const char usage[] =
     "usage: quorvex COMMAND ...\n"
-    "  quorvex list ARCHIVE [-p PASSWORD] [--json] [PATTERN...]\n"
-    "  quorvex test ARCHIVE [-p PASSWORD] [-q] [PATTERN...]\n"
-    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
+    "  quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json] [PATTERN...]\n"
+    "  quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q] [PATTERN...]\n"
+    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
+    "                  [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
     "  quorvex pack -o OUT.exe [options] PATH...\n"
     "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
+    "The password may also come from QUORVEX_PASSWORD.\n"
     "quorvex COMMAND --help tells more; man quorvex tells all.\n";
 
 }  // namespace

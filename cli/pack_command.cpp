@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/pack_terminal.h"
+#include "cli/password_source.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
@@ -37,7 +38,9 @@ const command_usage usage = {
     "      --comment TEXT       the comment the setup window shows (UTF-8)\n"
     "      --comment-file FILE  the comment, from a UTF-8 file\n"
     "      --launch NAME        a file of the archive to open after extraction\n"
-    "      --password PW        protect the archive with this password\n"
+    "      --password PW        protect the archive with this password; other users of\n"
+    "                           the machine can read it in the process list\n"
+    "      --password-file FILE the password: the first line of FILE (UTF-8)\n"
     "      --protection-byte N  1 to 255 (default 1); odd: the password is masked while typed\n"
     "      --level LEVEL        fast, normal (default) or max\n"
     "      --time-source SRC    mtime (the files' own times, default) or fixed=ISO8601\n"
@@ -46,6 +49,9 @@ const command_usage usage = {
     "      --exclude GLOB       leave out what matches a name or its tail (repeatable)\n"
     "  -v, --verbose            list what goes in\n"
     "  -h, --help               show this text\n"
+    "The password: --password, else --password-file, else the environment variable\n"
+    "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
+    "--password-file with a file only you can read (chmod 600).\n"
     "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n",
     "quorvex pack", "(quorvex pack --help shows the options)\n", fault_text};
 
@@ -58,6 +64,7 @@ enum option_id {
   option_comment_file,
   option_launch,
   option_password,
+  option_password_file,
   option_protection_byte,
   option_level,
   option_time_source,
@@ -73,6 +80,7 @@ const std::vector<option_spec> options = {
     {option_comment_file, "comment-file", '\0', true},
     {option_launch, "launch", '\0', true},
     {option_password, "password", '\0', true},
+    {option_password_file, "password-file", '\0', true},
     {option_protection_byte, "protection-byte", '\0', true},
     {option_level, "level", '\0', true},
     {option_time_source, "time-source", '\0', true},
@@ -84,6 +92,7 @@ struct arguments {
   maker_options maker;
   std::string base;  // the folder of the last -C
   std::optional<std::string> comment, comment_file, time_source;
+  password_sources password;
   bool verbose = false;  // list what goes in on stdout
 };
 
@@ -126,7 +135,8 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
     case option_comment: a.comment = value; break;
     case option_comment_file: a.comment_file = value; break;
     case option_launch: o.launch = value; break;
-    case option_password: o.password = value; break;
+    case option_password: a.password.given = value; break;
+    case option_password_file: a.password.file = value; break;
     case option_protection_byte: return protection_byte_of(value, &o.protection_byte);
     case option_level: return level_of(value, &o.effort);
     case option_time_source: a.time_source = value; break;
@@ -164,7 +174,7 @@ std::string fixed_time_of(const std::optional<std::string>& time_source, std::op
 }
 
 // What the command line asks, in full, or the problem with it. Throws
-// refusal for a comment file that cannot be read.
+// refusal for a comment or password file that cannot be read.
 std::string complete(arguments& a) {
   maker_options& o = a.maker;
   if (o.output.empty()) return "-o OUT.exe is required";
@@ -172,6 +182,8 @@ std::string complete(arguments& a) {
   if (a.comment && a.comment_file) return "--comment and --comment-file exclude each other";
   if (a.comment) o.comment = *a.comment;
   if (a.comment_file) o.comment = read_comment_file(*a.comment_file);
+  std::string problem;
+  if (!choose_password(a.password, &o.password, &problem)) throw refusal(problem);
   return fixed_time_of(a.time_source, &o.fixed_time);
 }
 

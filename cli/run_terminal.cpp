@@ -31,7 +31,8 @@ std::string amount_text(int64_t bytes) {
 
 void start_progress(bool shown) {
   progress_shown = shown;
-  progress = std::make_unique<progress_bar>(cli_files_seen.archive_length - stub_size, shown);
+  // The archive's own length: a signature after it is never read.
+  progress = std::make_unique<progress_bar>(int64_t{total_size} - stub_size, shown);
   progress_position = stub_size;
 }
 

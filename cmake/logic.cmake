@@ -19,7 +19,7 @@ include(${QUORVEX_ROOT}/cmake/source_lists.cmake)
 
 set(QUORVEX_LOGIC_SOURCES
     platform/byte_string.cpp platform/cp932_step.cpp platform/platform.cpp
-    archive/block_reader.cpp archive/crc16.cpp archive/header.cpp archive/password_check.cpp
+    archive/block_reader.cpp archive/crc16.cpp archive/header.cpp archive/password_check.cpp archive/signature.cpp
     decoder/code_table.cpp decoder/code_tree.cpp decoder/fast_symbols.cpp decoder/output_window.cpp
     decoder/symbol_decoder.cpp
     extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp

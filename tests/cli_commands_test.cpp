@@ -87,7 +87,8 @@ TEST_F(CliCommands, ListShowsTheHeaderOfAProtectedArchiveBeforeItAsksForThePassw
   EXPECT_EQ(without.exit_code, 3);
   EXPECT_EQ(without.out.substr(0, without.out.find('\n')),
             "{\"comment\":\"ようこそ\\u000d\\u000asecond line\",\"launch\":\"docs/a.txt\",\"protected\":true}");
-  EXPECT_NE(without.err.find("give its password with -p"), std::string::npos) << without.err;
+  EXPECT_NE(without.err.find("give its password with --password-file, QUORVEX_PASSWORD or -p"), std::string::npos)
+      << without.err;
 
   cli_result with = run_cli({"list", archive, "-p", "secret"});
   EXPECT_EQ(with.exit_code, 0) << with.err;
@@ -135,9 +136,15 @@ TEST_F(CliCommands, OptionsAreReadInEveryFormGetoptKnowsAndDashDashEndsThem) {
   header.protection_byte = 1;
   header.password = "secret";
   const std::string archive = write_archive(sample_payload(), header);
+  write_file(dir / "password", std::string("secret\n"));
+  const std::string password_file = (dir / "password").string();
+  // "--pass" no longer names one option (--password, --password-file); a
+  // name cut short is taken while it stays unique.
   const std::vector<std::vector<std::string>> forms = {
-      {"list", archive, "-p", "secret"},       {"list", "-psecret", archive},
-      {"list", "--password=secret", archive},  {"list", "--pass", "secret", archive},
+      {"list", archive, "-p", "secret"},
+      {"list", "-psecret", archive},
+      {"list", "--password=secret", archive},
+      {"list", "--password-f", password_file, archive},
       {"list", "-p", "secret", "--", archive},
   };
   const cli_result first = run_cli(forms[0]);

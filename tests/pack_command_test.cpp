@@ -17,6 +17,7 @@
 #include "pack/container.h"
 #include "support/cp932.h"
 #include "support/cli_run.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #ifdef QUORVEX_CLI
@@ -86,26 +87,9 @@ void make_tree(const fs::path& root) {
 }
 
 // SOURCE_DATE_EPOCH as the tool will see it, for the life of the object.
-class source_date_epoch {
+class source_date_epoch : public environment_variable {
  public:
-  explicit source_date_epoch(const char* value) {
-    if (const char* outer = getenv("SOURCE_DATE_EPOCH")) outer_ = outer;
-    if (value) {
-      setenv("SOURCE_DATE_EPOCH", value, 1);
-    } else {
-      unsetenv("SOURCE_DATE_EPOCH");
-    }
-  }
-  ~source_date_epoch() {
-    if (outer_) {
-      setenv("SOURCE_DATE_EPOCH", outer_->c_str(), 1);
-    } else {
-      unsetenv("SOURCE_DATE_EPOCH");
-    }
-  }
-
- private:
-  std::optional<std::string> outer_;
+  explicit source_date_epoch(const char* value) : environment_variable("SOURCE_DATE_EPOCH", value) {}
 };
 
 // Permissions bind root only through another user: while this object lives,

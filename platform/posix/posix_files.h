@@ -11,6 +11,19 @@
 
 extern const file_layer posix_file_layer;
 
+// From now on every path that starts with `root_folder` (a folder text as the
+// logic takes it: code page 932, ending in a backslash) is resolved below it
+// without following a symbolic link: the folders on the way are opened one by
+// one from the root's descriptor with O_NOFOLLOW, and the calls act on the
+// last component through that folder (openat, mkdirat, unlinkat, fstatat),
+// so that a link swapped in during the run cannot redirect them either.
+// There find_path answers path_link for a link in the last place and
+// path_absent when a folder on the way is a link, and create_write replaces
+// a link in a file's place by the file. The root itself is opened as named,
+// links and all. Null lifts the rule. False, with nothing changed, when the
+// root cannot be opened.
+bool posix_files_confine_to(const char* root_folder);
+
 // Its character step is cp932_char_next (platform/cp932_step.h).
 
 // The conversions of platform/cp932_text.h for byte_string texts.
