@@ -3,6 +3,8 @@
 #include "pack/archive_size.h"
 #include "pack/input_file.h"
 #include "pack/maker_header.h"
+#include "pack/encoder.h"
+#include "pack/entry_window.h"
 #include "pack/payload.h"
 #include "pack/refusal.h"
 #include "pack/staged_output.h"
@@ -34,6 +36,9 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   for (const tree_entry& entry : entries) result.bytes_in += entry.size;
   observer.packing_starts(result.bytes_in);
   payload_writer payload(options.effort);
+  entry_encoder encoder(options.effort);
+  entry_window window(encoder.window_capacity());
+  std::vector<uint8_t> coded;
   for (const tree_entry& entry : entries) {
     observer.entry_starts(entry);
     if (entry.is_folder) {
@@ -41,9 +46,12 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
       ++result.folders;
       continue;
     }
-    std::vector<uint8_t> data = read_input_file(entry.source);
-    payload.add_file(entry.name, entry.times, data);
-    observer.file_packed(data.size());
+    input_file input(entry.source);
+    window.open(input.descriptor(), entry.source, entry.size);
+    coded.clear();
+    encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t) { coded.insert(coded.end(), bytes.begin(), bytes.end()); });
+    payload.add_coded_file(entry.name, entry.times, static_cast<uint32_t>(entry.size), coded);
+    observer.file_packed(entry.size);
     ++result.files;
     check_archive_file_size(header, payload.bytes().size());
   }

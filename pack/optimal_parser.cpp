@@ -16,82 +16,77 @@ constexpr int32_t settled_count = 2048;
 
 }  // namespace
 
-optimal_parser::optimal_parser(const uint8_t* data, size_t size, const optimal_limits& limits,
-                               const entry_outlook& outlook, uint32_t outlook_share)
-    : data_(data),
-      size_(size),
-      limits_(limits),
-      nice_length_(std::clamp<uint32_t>(limits.nice_length, 3, longest_match_length)),
-      finder_(data, size, nice_length_, limits.depth, limits.chain),
-      state_(fresh_models()),
-      trial_(fresh_models()),
-      outlook_(outlook),
-      outlook_share_(outlook_share) {}
+optimal_parser::optimal_parser()
+    : state_(fresh_models()), trial_(fresh_models()), segment_start_(fresh_models()), chosen_(fresh_models()) {}
 
-// Looks for matches at every position of the next piece, except inside a
-// match of at least the nice length, which is taken as it stands.
-void optimal_parser::find_matches(size_t start) {
-  start_ = start;
-  size_t stop = start + std::clamp<size_t>(limits_.piece, 1, longest_piece);
-  if (all_found_) {
-    // The same piece as a search of its own would make.
-    size_t pos = start;
-    while (pos < size_ && pos < stop) {
-      uint32_t at = first_[pos], after = first_[pos + 1];
-      pos += after > at && found_[after - 1].length >= nice_length_ ? found_[after - 1].length : 1;
-    }
-    end_ = pos;
-    return;
-  }
-  find_matches_until(start, stop);
+void optimal_parser::start(entry_window& window, match_finder& finder, const optimal_limits& limits) {
+  window_ = &window;
+  finder_ = &finder;
+  limits_ = limits;
+  limits_.piece = std::clamp<size_t>(limits.piece, 1, longest_piece);
+  nice_length_ = std::clamp<uint32_t>(limits.nice_length, 3, longest_match_length);
+  size_ = static_cast<size_t>(window.view().size);
+  finder.start(&window.view(), nice_length_, limits.depth, limits.chain);
+  reset_models(*state_);
+  pos_ = 0;
 }
 
-// False when more than `most` matches turn up; they are then incomplete.
-bool optimal_parser::find_matches_until(size_t start, size_t stop, size_t most) {
-  found_base_ = start;
+// Looks for matches at every position from `start` to `stop`, except inside
+// a match of at least the nice length, which is taken as it stands; stops
+// early after a position that brings the matches kept past `most`.
+void optimal_parser::find_matches_until(size_t start, size_t stop, size_t most) {
+  start_ = found_base_ = start;
   found_.clear();
   first_.clear();
   size_t pos = start;
   match_candidate at[most_candidates];
   while (pos < size_ && pos < stop) {
     first_.push_back(static_cast<uint32_t>(found_.size()));
-    size_t count = finder_.find(pos, at);
+    size_t count = finder_->find(pos, at);
     if (count > 0 && at[count - 1].length >= nice_length_) {
       match_candidate longest = at[count - 1];
       size_t reach = std::min<size_t>(longest_match_length, size_ - pos);
-      const uint8_t* here = data_ + pos;
+      const uint8_t* here = bytes_at(pos);
       const uint8_t* there = here - longest.distance;
       while (longest.length < reach && here[longest.length] == there[longest.length]) ++longest.length;
       found_.push_back(longest);
       for (size_t p = pos + 1; p < pos + longest.length; ++p) {
         first_.push_back(static_cast<uint32_t>(found_.size()));
-        finder_.skip(p);
+        finder_->skip(p);
       }
       pos += longest.length;
       continue;
     }
     found_.insert(found_.end(), at, at + count);
-    if (found_.size() > most) return false;
     ++pos;
+    if (found_.size() > most) break;
   }
   first_.push_back(static_cast<uint32_t>(found_.size()));
   end_ = pos;
-  return true;
 }
 
-bool optimal_parser::keep_all_matches(size_t most) {
+void optimal_parser::keep_segment(size_t span, size_t most) {
+  window_->reach(pos_, span + parse_lookahead);
   // The index of found_ has 32 bits. Some 3 matches per byte at most
   // settings: room made at once spares copies while it grows.
   most = std::min<size_t>(most, UINT32_MAX - most_candidates);
-  found_.reserve(std::min(most, 3 * size_) + most_candidates);
-  if (!find_matches_until(0, size_, most)) {
-    std::vector<match_candidate>().swap(found_);
-    std::vector<uint32_t>().swap(first_);
-    finder_ = match_finder(data_, size_, nice_length_, limits_.depth, limits_.chain);
-    return false;
+  found_.reserve(std::min(most, 3 * span) + most_candidates);
+  find_matches_until(pos_, pos_ + span, most);
+  segment_end_ = end_;
+  *segment_start_ = *state_;
+}
+
+// The next piece of the segment kept: the same piece as a search of its own
+// would make.
+void optimal_parser::select_kept_piece(size_t start) {
+  start_ = start;
+  size_t stop = start + limits_.piece;
+  size_t pos = start;
+  while (pos < segment_end_ && pos < stop) {
+    uint32_t at = first_[pos - found_base_], after = first_[pos - found_base_ + 1];
+    pos += after > at && found_[after - 1].length >= nice_length_ ? found_[after - 1].length : 1;
   }
-  all_found_ = true;
-  return true;
+  end_ = pos;
 }
 
 // The longest match wherever there is one of 3 bytes or more: a parse whose
@@ -110,29 +105,43 @@ std::vector<lz_token> optimal_parser::parse_greedy() const {
         continue;
       }
     }
-    tokens.push_back(lz_token::literal(data_[pos]));
+    tokens.push_back(lz_token::literal(*bytes_at(pos)));
     ++pos;
   }
   return tokens;
+}
+
+// The trees the piece is priced by: while they still change every 256
+// symbols, those of a greedy parse of it; later, the trees in force, which
+// change slowly.
+void optimal_parser::price_piece(const entry_outlook& outlook, uint32_t outlook_share) {
+  *trial_ = *state_;
+  if (state_->symbol_count < settled_count) {
+    trace_models(*trial_, parse_greedy(), start_, &trace_);
+  } else {
+    trace_in_force(*trial_, start_, &trace_);
+  }
+  price_stretches(trace_, outlook, outlook_share);
 }
 
 // The prices of each stretch: the trees in force, blended with the outlook
 // while the entry (as the outlook's parse counts its symbols) goes on past the
 // next rebuild point; after the last one, a symbol's count no longer changes
 // any code.
-void optimal_parser::price_stretches(const model_trace& trace) {
+void optimal_parser::price_stretches(const model_trace& trace, const entry_outlook& outlook,
+                                     uint32_t outlook_share) {
   prices_.resize(trace.codes.size());
   for (size_t k = 0; k < prices_.size(); ++k) {
     const code_lengths& codes = trace.codes[k];
     symbol_prices& prices = prices_[k];
-    bool blend = outlook_.symbols > next_rebuild_point(trace.symbol_counts[k]);
+    bool blend = outlook.symbols > next_rebuild_point(trace.symbol_counts[k]);
     for (int32_t s = 0; s < code_symbols; ++s) {
       prices.main[s] = codes.main[s] * bit_price;
       prices.distance[s] = codes.distance[s] * bit_price;
       if (blend) {
-        uint32_t own = bit_price - outlook_share_;
-        prices.main[s] = (prices.main[s] * own + outlook_.prices.main[s] * outlook_share_) / bit_price;
-        prices.distance[s] = (prices.distance[s] * own + outlook_.prices.distance[s] * outlook_share_) / bit_price;
+        uint32_t own = bit_price - outlook_share;
+        prices.main[s] = (prices.main[s] * own + outlook.prices.main[s] * outlook_share) / bit_price;
+        prices.distance[s] = (prices.distance[s] * own + outlook.prices.distance[s] * outlook_share) / bit_price;
       }
     }
   }
@@ -149,23 +158,25 @@ void optimal_parser::price_stretches(const model_trace& trace) {
 
 // The shortest path from the start of the piece to its end, each token
 // priced in the stretch (of the parse before) where it begins.
-std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& starts) {
+void optimal_parser::parse_cheapest(std::vector<lz_token>& tokens) {
+  const std::vector<size_t>& starts = trace_.starts;
   size_t span = end_ - start_;
   cost_.assign(span + 1, UINT32_MAX);
   step_.resize(span + 1);
   cost_[0] = 0;
   size_t stretch = 0;
   size_t pos = start_;
+  const uint8_t* piece_bytes = bytes_at(start_);
   while (pos < end_) {
     while (stretch + 1 < starts.size() && starts[stretch + 1] <= pos) ++stretch;
     const symbol_prices& prices = prices_[stretch];
     const uint32_t* length_price = &length_prices_[stretch * (longest_match_length + 1)];
     size_t i = pos - start_;
     uint32_t here = cost_[i];
-    uint32_t literal = here + prices.main[data_[pos]];
+    uint32_t literal = here + prices.main[piece_bytes[i]];
     if (literal < cost_[i + 1]) {
       cost_[i + 1] = literal;
-      step_[i + 1] = lz_token::literal(data_[pos]);
+      step_[i + 1] = lz_token::literal(piece_bytes[i]);
     }
     const match_candidate* first = found_.data() + first_[pos - found_base_];
     const match_candidate* last = found_.data() + first_[pos - found_base_ + 1];
@@ -214,39 +225,37 @@ std::vector<lz_token> optimal_parser::parse_cheapest(const std::vector<size_t>& 
     }
     ++pos;
   }
-  std::vector<lz_token> tokens;
+  size_t first = tokens.size();
   for (size_t i = span; i > 0; i -= step_[i].length) tokens.push_back(step_[i]);
-  std::reverse(tokens.begin(), tokens.end());
-  return tokens;
+  std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
 }
 
-std::vector<lz_token> optimal_parser::run() {
-  if (ran_) {
-    *state_ = *fresh_models();
-    if (!all_found_) finder_ = match_finder(data_, size_, nice_length_, limits_.depth, limits_.chain);
+void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens) {
+  window_->reach(pos_, limits_.piece + parse_lookahead);
+  find_matches_until(pos_, pos_ + limits_.piece, SIZE_MAX);
+  price_piece(outlook, outlook_share);
+  size_t first = tokens.size();
+  parse_cheapest(tokens);
+  step_models(*state_, tokens.data() + first, tokens.size() - first);
+  pos_ = end_;
+}
+
+uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, std::vector<lz_token>& tokens) {
+  *state_ = *segment_start_;
+  uint64_t bits = 0;
+  for (size_t pos = found_base_; pos < segment_end_; pos = end_) {
+    select_kept_piece(pos);
+    price_piece(outlook, bit_price);
+    size_t first = tokens.size();
+    parse_cheapest(tokens);
+    bits += count_bits(*state_, tokens.data() + first, tokens.size() - first);
   }
-  ran_ = true;
-  std::vector<lz_token> out;
-  model_trace trace;
-  size_t pos = 0;
-  while (pos < size_) {
-    find_matches(pos);
-    // The trees the piece is priced by: while they still change every 256
-    // symbols, those of a greedy parse of it; later, the trees in force,
-    // which change slowly.
-    *trial_ = *state_;
-    if (state_->symbol_count < settled_count) {
-      trace_models(*trial_, parse_greedy(), start_, &trace);
-    } else {
-      trace_in_force(*trial_, start_, &trace);
-    }
-    price_stretches(trace);
-    std::vector<lz_token> tokens = parse_cheapest(trace.starts);
-    step_models(*state_, tokens);
-    out.insert(out.end(), tokens.begin(), tokens.end());
-    pos = end_;
-  }
-  return out;
+  return bits;
+}
+
+void optimal_parser::leave_segment() {
+  *state_ = *chosen_;
+  pos_ = segment_end_;
 }
 
 }  // namespace quorvex::pack

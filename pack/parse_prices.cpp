@@ -48,7 +48,7 @@ void blend_code_lengths(const code_model& counts, uint32_t share, uint32_t* pric
 
 }  // namespace
 
-uint64_t trace_models(symbol_models& state, const std::vector<lz_token>& tokens, size_t start, model_trace* trace) {
+uint64_t trace_models(symbol_models& state, const lz_token* tokens, size_t count, size_t start, model_trace* trace) {
   code_lengths codes;
   size_t pos = start;
   auto new_stretch = [&] {
@@ -67,7 +67,7 @@ uint64_t trace_models(symbol_models& state, const std::vector<lz_token>& tokens,
   }
   if (!is_rebuild_point(state.symbol_count)) new_stretch();
   uint64_t bits = 0;
-  run_models(state, tokens, new_stretch, [&](const lz_token& token, int32_t main, int32_t distance) {
+  run_models(state, tokens, count, new_stretch, [&](const lz_token& token, int32_t main, int32_t distance) {
     bits += codes.main[main];
     if (!token.is_literal()) bits += codes.distance[distance] + match_extra_bits(token.length);
     pos += token.length;

@@ -22,6 +22,7 @@ struct symbol_models {
 // The state at the start of every entry: counts 1, the identity order, no
 // symbol yet. (On the heap: two models take some 70 KB.)
 std::unique_ptr<symbol_models> fresh_models();
+void reset_models(symbol_models& models);
 
 inline void rebuild_models(symbol_models& models) {
   rebuild_model(&models.main);
@@ -33,8 +34,9 @@ inline void rebuild_models(symbol_models& models) {
 // with the trees in force (the distance symbol of a literal is -1); then the
 // symbols are counted.
 template <typename Rebuilt, typename Coded>
-void run_models(symbol_models& models, const std::vector<lz_token>& tokens, Rebuilt&& rebuilt, Coded&& coded) {
-  for (const lz_token& token : tokens) {
+void run_models(symbol_models& models, const lz_token* tokens, size_t count, Rebuilt&& rebuilt, Coded&& coded) {
+  for (const lz_token* end = tokens + count; tokens != end; ++tokens) {
+    const lz_token& token = *tokens;
     if (is_rebuild_point(models.symbol_count)) {
       rebuild_models(models);
       rebuilt();
@@ -49,10 +51,18 @@ void run_models(symbol_models& models, const std::vector<lz_token>& tokens, Rebu
   }
 }
 
+template <typename Rebuilt, typename Coded>
+void run_models(symbol_models& models, const std::vector<lz_token>& tokens, Rebuilt&& rebuilt, Coded&& coded) {
+  run_models(models, tokens.data(), tokens.size(), rebuilt, coded);
+}
+
 // Steps `models` over `tokens` with nothing to code: the counts and trees the
 // decoder will have after them.
+inline void step_models(symbol_models& models, const lz_token* tokens, size_t count) {
+  run_models(models, tokens, count, [] {}, [](const lz_token&, int32_t, int32_t) {});
+}
 inline void step_models(symbol_models& models, const std::vector<lz_token>& tokens) {
-  run_models(models, tokens, [] {}, [](const lz_token&, int32_t, int32_t) {});
+  step_models(models, tokens.data(), tokens.size());
 }
 
 }  // namespace quorvex::pack
