@@ -16,8 +16,8 @@ void code_writer::restart() {
 void code_writer::write(const lz_token* tokens, size_t count) {
   code_books& codes = *codes_;
   auto rebuilt = [&] {
-    trace_code_paths(models_->main.node_table, &codes.main);
-    trace_code_paths(models_->distance.node_table, &codes.distance);
+    trace_code_paths(models_->main.joined_children, &codes.main);
+    trace_code_paths(models_->distance.joined_children, &codes.distance);
   };
   auto coded = [&](const lz_token& token, int32_t main, int32_t distance) {
     put(codes.main.bits[main], codes.main.length[main]);

@@ -41,7 +41,7 @@ void optimal_parse::run(entry_window& window, const optimal_limits& limits, cons
     window.reach(pos, stride + parse_lookahead);
     tokens_.clear();
     lazy_.parse(pos + stride, tokens_);
-    step_models(*lazy_models_, tokens_);
+    count_symbols(*lazy_models_, tokens_);
   }
   price_by_counts(*lazy_models_, outlook_.get());
   window.rewind();
@@ -63,7 +63,7 @@ void optimal_parse::run(entry_window& window, const optimal_limits& limits, cons
     uint64_t best_bits = UINT64_MAX;
     for (int round = 0; round < limits.rounds; ++round) {
       tokens_.clear();
-      uint64_t bits = parser.parse_segment(*outlook_, tokens_);
+      uint64_t bits = parser.parse_segment(*outlook_, bit_price, tokens_);
       if (bits < best_bits) {
         best_bits = bits;
         best_.swap(tokens_);

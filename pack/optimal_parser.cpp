@@ -240,12 +240,13 @@ void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_
   pos_ = end_;
 }
 
-uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, std::vector<lz_token>& tokens) {
+uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, uint32_t outlook_share,
+                                       std::vector<lz_token>& tokens) {
   *state_ = *segment_start_;
   uint64_t bits = 0;
   for (size_t pos = found_base_; pos < segment_end_; pos = end_) {
     select_kept_piece(pos);
-    price_piece(outlook, bit_price);
+    price_piece(outlook, outlook_share);
     size_t first = tokens.size();
     parse_cheapest(tokens);
     bits += count_bits(*state_, tokens.data() + first, tokens.size() - first);

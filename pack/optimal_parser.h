@@ -41,10 +41,10 @@ class optimal_parser {
   // matches are kept); the window must hold that much.
   void keep_segment(size_t span, size_t most);
   bool segment_is_last() const { return segment_end_ >= size_; }
-  // A parse of the kept segment from the models at its start, priced by
-  // `outlook` alone while trees are still to be built; adds its tokens to
-  // `tokens` and returns their size in bits.
-  uint64_t parse_segment(const entry_outlook& outlook, std::vector<lz_token>& tokens);
+  // A parse of the kept segment from the models at its start, priced as
+  // parse_piece prices; adds its tokens to `tokens` and returns their size in
+  // bits.
+  uint64_t parse_segment(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens);
   // The models after the last parse of the segment.
   const symbol_models& end_state() const { return *state_; }
   // Remembers the last parse of the segment as the one to go on from.

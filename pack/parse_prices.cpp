@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 
+#include "pack/code_model.h"
+
 namespace quorvex::pack {
 
 namespace {
 
 // The code length of every symbol in the model's current tree.
-void trace_lengths(const code_model& model, uint8_t* lengths) {
+void trace_lengths(const list_model& model, uint8_t* lengths) {
   uint8_t depth[code_nodes];
   depth[root_node] = 0;
   for (int32_t n = root_node; n >= code_symbols; --n) {
@@ -36,11 +38,11 @@ uint32_t log2_sixteenths(uint64_t x) {
 
 // Takes `share` sixteenths of each of `prices` (the ideal code lengths of
 // `counts`) from the code lengths of the tree that `counts` build instead.
-void blend_code_lengths(const code_model& counts, uint32_t share, uint32_t* prices) {
-  auto tree = std::make_unique<code_model>(counts);
-  rebuild_model(tree.get());
+void blend_code_lengths(const list_model& counts, uint32_t share, uint32_t* prices) {
+  list_model tree = counts;
+  rebuild_code_tree_shared(tree.frequency_table, tree.leaf_list, tree.joined_children);
   uint8_t lengths[code_symbols];
-  trace_lengths(*tree, lengths);
+  trace_lengths(tree, lengths);
   for (int32_t s = 0; s < code_symbols; ++s) {
     prices[s] = (prices[s] * (bit_price - share) + lengths[s] * bit_price * share) / bit_price;
   }
@@ -91,7 +93,7 @@ uint64_t coded_bits(const std::vector<lz_token>& tokens) {
 void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t length_share) {
   symbol_prices* prices = &outlook->prices;
   outlook->symbols = end.symbol_count;
-  auto fill = [](const code_model& model, uint32_t* out) {
+  auto fill = [](const list_model& model, uint32_t* out) {
     uint64_t total = 0;
     for (int32_t s = 0; s < code_symbols; ++s) total += static_cast<uint32_t>(model.frequency_table[s]);
     uint32_t whole = log2_sixteenths(total);

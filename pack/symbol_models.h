@@ -7,26 +7,33 @@
 #include <memory>
 #include <vector>
 
-#include "pack/code_model.h"
+#include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
 #include "pack/lz_token.h"
 
 namespace quorvex::pack {
 
+// The models as the decoder keeps them: counts, the leaf order and the
+// joined nodes' children.
 struct symbol_models {
-  code_model main;
-  code_model distance;
+  list_model main;
+  list_model distance;
   int32_t symbol_count;  // symbols coded so far
 };
 
 // The state at the start of every entry: counts 1, the identity order, no
-// symbol yet. (On the heap: two models take some 70 KB.)
+// symbol yet.
 std::unique_ptr<symbol_models> fresh_models();
 void reset_models(symbol_models& models);
 
-inline void rebuild_models(symbol_models& models) {
-  rebuild_model(&models.main);
-  rebuild_model(&models.distance);
+// Both trees rebuilt from the counts. (The first rebuild of every entry,
+// from the state at its start, is made once.)
+void rebuild_models(symbol_models& models);
+
+inline void count_symbol(symbol_models& models, int32_t main, int32_t distance) {
+  ++models.main.frequency_table[main];
+  if (distance >= 0) ++models.distance.frequency_table[distance];
+  ++models.symbol_count;
 }
 
 // Steps `models` over `tokens`. At a rebuild point both trees are rebuilt and
@@ -45,9 +52,7 @@ void run_models(symbol_models& models, const lz_token* tokens, size_t count, Reb
     int32_t main = literal ? token.value : length_symbol(token.length);
     int32_t distance = literal ? -1 : distance_symbol(token.value);
     coded(token, main, distance);
-    ++models.main.frequency_table[main];
-    if (!literal) ++models.distance.frequency_table[distance];
-    ++models.symbol_count;
+    count_symbol(models, main, distance);
   }
 }
 
@@ -63,6 +68,15 @@ inline void step_models(symbol_models& models, const lz_token* tokens, size_t co
 }
 inline void step_models(symbol_models& models, const std::vector<lz_token>& tokens) {
   step_models(models, tokens.data(), tokens.size());
+}
+
+// Counts the symbols of `tokens` and builds no tree: for prices by the
+// counts alone.
+inline void count_symbols(symbol_models& models, const std::vector<lz_token>& tokens) {
+  for (const lz_token& token : tokens) {
+    bool literal = token.is_literal();
+    count_symbol(models, literal ? token.value : length_symbol(token.length), literal ? -1 : distance_symbol(token.value));
+  }
 }
 
 }  // namespace quorvex::pack
