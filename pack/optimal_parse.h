@@ -33,10 +33,11 @@ struct optimal_limits {
   // bits is kept, and the next segment goes on from its models.
   int rounds = 0;
   // A segment of the rounds: this many bytes, or fewer where its matches
-  // would pass `segment_matches` (4 bytes each: they are kept for the
-  // rounds).
-  size_t segment = size_t{8} << 20;
-  size_t segment_matches = size_t{1} << 26;
+  // would pass `segment_matches`. The matches are kept for the rounds, 4
+  // bytes each, some 3 per byte at max, and 4 more bytes per position: this
+  // is what bounds the memory of a large entry.
+  size_t segment = size_t{6} << 20;
+  size_t segment_matches = size_t{1} << 24;
 };
 
 class optimal_parser;
@@ -59,11 +60,25 @@ class optimal_parse {
   void run(entry_window& window, const optimal_limits& limits, const token_sink& take);
 
  private:
+  // The lazy parse's counts up to a position.
+  struct lazy_counts {
+    size_t position;
+    int32_t main[code_symbols];
+    int32_t distance[code_symbols];
+    int32_t symbols;
+  };
+
+  void keep_lazy_counts(size_t pos);
+  // The counts the whole entry may end with: those of `so_far`, whose parse
+  // stands at `pos`, and the lazy parse's after `pos`.
+  const symbol_models& whole_entry_estimate(const symbol_models& so_far, size_t pos);
+
   lazy_parser lazy_;
   match_finder finder_;
   std::unique_ptr<optimal_parser> parser_;
   std::unique_ptr<symbol_models> lazy_models_;
-  std::unique_ptr<entry_outlook> first_outlook_;
+  std::vector<lazy_counts> lazy_counts_;
+  std::unique_ptr<symbol_models> estimate_;
   std::unique_ptr<entry_outlook> outlook_;
   std::vector<lz_token> tokens_;
   std::vector<lz_token> best_;

@@ -14,6 +14,10 @@ constexpr size_t longest_piece = size_t{1} << 20;
 // From here on the trees are rebuilt every 1024 symbols.
 constexpr int32_t settled_count = 2048;
 
+// A step of the cheapest way, packed: the length, and the byte or the
+// distance above it.
+inline uint32_t packed_step(uint32_t length, uint32_t value) { return length | value << 16; }
+
 }  // namespace
 
 optimal_parser::optimal_parser()
@@ -74,6 +78,7 @@ void optimal_parser::keep_segment(size_t span, size_t most) {
   find_matches_until(pos_, pos_ + span, most);
   segment_end_ = end_;
   *segment_start_ = *state_;
+  first_traced_ = false;
 }
 
 // The next piece of the segment kept: the same piece as a search of its own
@@ -114,14 +119,13 @@ std::vector<lz_token> optimal_parser::parse_greedy() const {
 // The trees the piece is priced by: while they still change every 256
 // symbols, those of a greedy parse of it; later, the trees in force, which
 // change slowly.
-void optimal_parser::price_piece(const entry_outlook& outlook, uint32_t outlook_share) {
+void optimal_parser::trace_piece(model_trace& trace) {
   *trial_ = *state_;
   if (state_->symbol_count < settled_count) {
-    trace_models(*trial_, parse_greedy(), start_, &trace_);
+    trace_models(*trial_, parse_greedy(), start_, &trace);
   } else {
-    trace_in_force(*trial_, start_, &trace_);
+    trace_in_force(*trial_, start_, &trace);
   }
-  price_stretches(trace_, outlook, outlook_share);
 }
 
 // The prices of each stretch: the trees in force, blended with the outlook
@@ -134,7 +138,10 @@ void optimal_parser::price_stretches(const model_trace& trace, const entry_outlo
   for (size_t k = 0; k < prices_.size(); ++k) {
     const code_lengths& codes = trace.codes[k];
     symbol_prices& prices = prices_[k];
-    bool blend = outlook.symbols > next_rebuild_point(trace.symbol_counts[k]);
+    int32_t rebuild_ahead = next_rebuild_point(trace.symbol_counts[k]);
+    bool blend = outlook.symbols > rebuild_ahead;
+    blended_ |= blend && outlook_share > 0;
+    first_rebuild_ahead_ = std::min(first_rebuild_ahead_, rebuild_ahead);
     for (int32_t s = 0; s < code_symbols; ++s) {
       prices.main[s] = codes.main[s] * bit_price;
       prices.distance[s] = codes.distance[s] * bit_price;
@@ -143,13 +150,16 @@ void optimal_parser::price_stretches(const model_trace& trace, const entry_outlo
         prices.main[s] = (prices.main[s] * own + outlook.prices.main[s] * outlook_share) / bit_price;
         prices.distance[s] = (prices.distance[s] * own + outlook.prices.distance[s] * outlook_share) / bit_price;
       }
+      prices.distance[s] += distance_bits * bit_price;
     }
   }
+  // Every match of the piece lies within it.
   constexpr size_t lengths = longest_match_length + 1;
+  uint32_t longest = static_cast<uint32_t>(std::min<size_t>(longest_match_length, end_ - start_));
   length_prices_.resize(prices_.size() * lengths);
   for (size_t k = 0; k < prices_.size(); ++k) {
     uint32_t* price = &length_prices_[k * lengths];
-    for (uint32_t length = shortest_match_length; length < lengths; ++length) {
+    for (uint32_t length = shortest_match_length; length <= longest; ++length) {
       price[length] = prices_[k].main[length_symbol(length)];
       if (takes_escape(length)) price[length] += long_match_bits * bit_price;
     }
@@ -158,48 +168,52 @@ void optimal_parser::price_stretches(const model_trace& trace, const entry_outlo
 
 // The shortest path from the start of the piece to its end, each token
 // priced in the stretch (of the parse before) where it begins.
-void optimal_parser::parse_cheapest(std::vector<lz_token>& tokens) {
-  const std::vector<size_t>& starts = trace_.starts;
+void optimal_parser::parse_cheapest(const model_trace& trace, std::vector<lz_token>& tokens) {
+  const std::vector<size_t>& starts = trace.starts;
   size_t span = end_ - start_;
   cost_.assign(span + 1, UINT32_MAX);
   step_.resize(span + 1);
-  cost_[0] = 0;
+  uint32_t* cost = cost_.data();
+  uint32_t* step = step_.data();
+  cost[0] = 0;
+  const uint8_t* bytes = bytes_at(start_);
+  const uint32_t* first_at = first_.data() + (start_ - found_base_);
+  const match_candidate* found = found_.data();
   size_t stretch = 0;
-  size_t pos = start_;
-  const uint8_t* piece_bytes = bytes_at(start_);
-  while (pos < end_) {
-    while (stretch + 1 < starts.size() && starts[stretch + 1] <= pos) ++stretch;
-    const symbol_prices& prices = prices_[stretch];
-    const uint32_t* length_price = &length_prices_[stretch * (longest_match_length + 1)];
-    size_t i = pos - start_;
-    uint32_t here = cost_[i];
-    uint32_t literal = here + prices.main[piece_bytes[i]];
-    if (literal < cost_[i + 1]) {
-      cost_[i + 1] = literal;
-      step_[i + 1] = lz_token::literal(piece_bytes[i]);
+  size_t stretch_end = 0;  // where the stretch after it starts, in the piece
+  const symbol_prices* prices = nullptr;
+  const uint32_t* length_price = nullptr;
+  for (size_t i = 0; i < span;) {
+    if (i >= stretch_end) {
+      while (stretch + 1 < starts.size() && starts[stretch + 1] - start_ <= i) ++stretch;
+      stretch_end = stretch + 1 < starts.size() ? starts[stretch + 1] - start_ : SIZE_MAX;
+      prices = &prices_[stretch];
+      length_price = &length_prices_[stretch * (longest_match_length + 1)];
     }
-    const match_candidate* first = found_.data() + first_[pos - found_base_];
-    const match_candidate* last = found_.data() + first_[pos - found_base_ + 1];
+    uint32_t here = cost[i];
+    uint32_t literal = here + prices->main[bytes[i]];
+    if (literal < cost[i + 1]) {
+      cost[i + 1] = literal;
+      step[i + 1] = packed_step(1, bytes[i]);
+    }
+    const match_candidate* first = found + first_at[i];
+    const match_candidate* last = found + first_at[i + 1];
     if (first == last) {
-      ++pos;
+      ++i;
       continue;
     }
-    uint32_t* cost = &cost_[i];
-    lz_token* step = &step_[i];
-    auto offer = [&](uint32_t length, uint32_t distance, uint32_t distance_price) {
-      uint32_t bits = distance_price + length_price[length];
-      if (bits < cost[length]) {
-        cost[length] = bits;
-        step[length] = lz_token::match(length, distance);
-      }
-    };
-    auto distance_price = [&](uint32_t distance) {
-      return here + prices.distance[distance_symbol(distance)] + distance_bits * bit_price;
-    };
+    uint32_t* cost_from = cost + i;
+    uint32_t* step_from = step + i;
+    auto distance_price = [&](uint32_t distance) { return here + prices->distance[distance_symbol(distance)]; };
     if (last[-1].length >= nice_length_) {
       // Taken as it stands: the positions it covers were not searched.
-      offer(last[-1].length, last[-1].distance, distance_price(last[-1].distance));
-      pos += last[-1].length;
+      uint32_t length = last[-1].length;
+      uint32_t bits = distance_price(last[-1].distance) + length_price[length];
+      if (bits < cost_from[length]) {
+        cost_from[length] = bits;
+        step_from[length] = packed_step(length, last[-1].distance);
+      }
+      i += length;
       continue;
     }
     // For each length the cheapest distance among the candidates that reach
@@ -216,26 +230,36 @@ void optimal_parser::parse_cheapest(std::vector<lz_token>& tokens) {
       uint32_t price = distance_price(c->distance);
       if (count == 0 || price < cheapest[count - 1].price) cheapest[count++] = {c->length, c->distance, price};
     }
-    uint32_t room = static_cast<uint32_t>(std::min<size_t>(end_ - pos, longest_match_length));
+    uint32_t room = static_cast<uint32_t>(std::min<size_t>(span - i, longest_match_length));
     uint32_t length = shortest_match_length;
     while (count > 0) {
       const reach& r = cheapest[--count];
       uint32_t top = std::min(r.length, room);
-      for (; length <= top; ++length) offer(length, r.distance, r.price);
+      uint32_t tag = packed_step(0, r.distance);
+      for (; length <= top; ++length) {
+        uint32_t bits = r.price + length_price[length];
+        if (bits < cost_from[length]) {
+          cost_from[length] = bits;
+          step_from[length] = tag | length;
+        }
+      }
     }
-    ++pos;
+    ++i;
   }
   size_t first = tokens.size();
-  for (size_t i = span; i > 0; i -= step_[i].length) tokens.push_back(step_[i]);
+  for (size_t i = span; i > 0; i -= step[i] & 0xFFFF) {
+    tokens.push_back({static_cast<uint16_t>(step[i]), static_cast<uint16_t>(step[i] >> 16)});
+  }
   std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
 }
 
 void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens) {
   window_->reach(pos_, limits_.piece + parse_lookahead);
   find_matches_until(pos_, pos_ + limits_.piece, SIZE_MAX);
-  price_piece(outlook, outlook_share);
+  trace_piece(trace_);
+  price_stretches(trace_, outlook, outlook_share);
   size_t first = tokens.size();
-  parse_cheapest(tokens);
+  parse_cheapest(trace_, tokens);
   step_models(*state_, tokens.data() + first, tokens.size() - first);
   pos_ = end_;
 }
@@ -243,12 +267,18 @@ void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_
 uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, uint32_t outlook_share,
                                        std::vector<lz_token>& tokens) {
   *state_ = *segment_start_;
+  blended_ = false;
+  first_rebuild_ahead_ = INT32_MAX;
   uint64_t bits = 0;
   for (size_t pos = found_base_; pos < segment_end_; pos = end_) {
     select_kept_piece(pos);
-    price_piece(outlook, outlook_share);
+    bool first_piece = pos == found_base_;
+    model_trace& trace = first_piece ? first_trace_ : trace_;
+    if (!first_piece || !first_traced_) trace_piece(trace);
+    first_traced_ = true;
+    price_stretches(trace, outlook, outlook_share);
     size_t first = tokens.size();
-    parse_cheapest(tokens);
+    parse_cheapest(trace, tokens);
     bits += count_bits(*state_, tokens.data() + first, tokens.size() - first);
   }
   return bits;

@@ -40,13 +40,19 @@ class optimal_parser {
   // stands, `span` bytes (or up to the position where more than `most`
   // matches are kept); the window must hold that much.
   void keep_segment(size_t span, size_t most);
-  bool segment_is_last() const { return segment_end_ >= size_; }
+  size_t segment_end() const { return segment_end_; }
   // A parse of the kept segment from the models at its start, priced as
   // parse_piece prices; adds its tokens to `tokens` and returns their size in
   // bits.
   uint64_t parse_segment(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens);
   // The models after the last parse of the segment.
   const symbol_models& end_state() const { return *state_; }
+  // True when a parse of the segment priced by `next` would be the last one
+  // over again: neither priced anything by its outlook, as the trees are
+  // built for the last time before the segment ends.
+  bool repeats_last_parse(const entry_outlook& next) const {
+    return !blended_ && next.symbols <= first_rebuild_ahead_;
+  }
   // Remembers the last parse of the segment as the one to go on from.
   void choose_last_parse() { *chosen_ = *state_; }
   // Goes on after the segment, from the models of the parse chosen.
@@ -55,10 +61,10 @@ class optimal_parser {
  private:
   void find_matches_until(size_t start, size_t stop, size_t most);
   void select_kept_piece(size_t start);
-  void price_piece(const entry_outlook& outlook, uint32_t outlook_share);
+  void trace_piece(model_trace& trace);
   std::vector<lz_token> parse_greedy() const;
   void price_stretches(const model_trace& trace, const entry_outlook& outlook, uint32_t outlook_share);
-  void parse_cheapest(std::vector<lz_token>& tokens);
+  void parse_cheapest(const model_trace& trace, std::vector<lz_token>& tokens);
   const uint8_t* bytes_at(size_t pos) const { return window_->view().at(pos); }
 
   entry_window* window_ = nullptr;
@@ -72,6 +78,14 @@ class optimal_parser {
   std::unique_ptr<symbol_models> segment_start_;
   std::unique_ptr<symbol_models> chosen_;    // after the parse of the segment chosen
   model_trace trace_;
+  // The first piece of a segment starts from the same models in every
+  // parse: its trace is made once.
+  model_trace first_trace_;
+  bool first_traced_ = false;
+  // Of the last parse of the segment: whether the outlook set any price,
+  // and the first rebuild point after the start of any stretch.
+  bool blended_ = false;
+  int32_t first_rebuild_ahead_ = INT32_MAX;
 
   // The piece at hand: positions start_ to end_, the matches at each.
   size_t start_ = 0;
@@ -82,12 +96,12 @@ class optimal_parser {
   size_t found_base_ = 0;
   std::vector<match_candidate> found_;
   std::vector<uint32_t> first_;
-  std::vector<symbol_prices> prices_;  // per stretch
+  std::vector<symbol_prices> prices_;  // per stretch; a distance's with its extra bits
   // Per stretch, the price of the length of a match of each length (with the
   // escape's extra bits), 0 to longest_match_length.
   std::vector<uint32_t> length_prices_;
   std::vector<uint32_t> cost_;         // sixteenths of bits to reach each position of the piece
-  std::vector<lz_token> step_;         // the last token on the cheapest way there
+  std::vector<uint32_t> step_;         // the last token on the cheapest way there, packed
 };
 
 }  // namespace quorvex::pack

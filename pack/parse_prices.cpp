@@ -31,9 +31,23 @@ uint32_t log2_sixteenths(uint64_t x) {
                                      3611622603u, 3771522796u, 3938502376u, 4112874773u};
   uint32_t whole = 63 - static_cast<uint32_t>(__builtin_clzll(x));
   uint32_t top = static_cast<uint32_t>(whole >= 31 ? x >> (whole - 31) : x << (31 - whole));
-  uint32_t fraction = 15;
-  while (top < steps[fraction]) --fraction;
+  // The last step at most `top`: steps[0] always is.
+  uint32_t fraction = top >= steps[8] ? 8 : 0;
+  for (uint32_t half = 4; half > 0; half /= 2) fraction += top >= steps[fraction + half] ? half : 0;
   return whole * bit_price + fraction;
+}
+
+// The same for the small counts that most symbols have, from a table.
+constexpr uint32_t tabled_counts = 4096;
+
+uint32_t count_log2_sixteenths(uint32_t count) {
+  static const struct table {
+    uint16_t of[tabled_counts];
+    table() {
+      for (uint32_t x = 1; x < tabled_counts; ++x) of[x] = static_cast<uint16_t>(log2_sixteenths(x));
+    }
+  } counts;
+  return count < tabled_counts ? counts.of[count] : log2_sixteenths(count);
 }
 
 // Takes `share` sixteenths of each of `prices` (the ideal code lengths of
@@ -98,7 +112,7 @@ void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t 
     for (int32_t s = 0; s < code_symbols; ++s) total += static_cast<uint32_t>(model.frequency_table[s]);
     uint32_t whole = log2_sixteenths(total);
     for (int32_t s = 0; s < code_symbols; ++s) {
-      out[s] = whole - log2_sixteenths(static_cast<uint32_t>(model.frequency_table[s]));
+      out[s] = whole - count_log2_sixteenths(static_cast<uint32_t>(model.frequency_table[s]));
     }
   };
   fill(end.main, prices->main);
