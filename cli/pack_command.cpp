@@ -15,6 +15,7 @@
 #include "cli/console.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
+#include "pack/coding_pool.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
@@ -43,6 +44,8 @@ const command_usage usage = {
     "      --password-file FILE the password: the first line of FILE (UTF-8)\n"
     "      --protection-byte N  1 to 255 (default 1); odd: the password is masked while typed\n"
     "      --level LEVEL        fast, normal (default) or max\n"
+    "  -j, --jobs N             code N files at once (default: one per processor);\n"
+    "                           the output is the same whatever N is\n"
     "      --time-source SRC    mtime (the files' own times, default) or fixed=ISO8601\n"
     "                           (UTC unless a zone is given); SOURCE_DATE_EPOCH fixes\n"
     "                           them too, unless --time-source says otherwise\n"
@@ -67,6 +70,7 @@ enum option_id {
   option_password_file,
   option_protection_byte,
   option_level,
+  option_jobs,
   option_time_source,
   option_exclude,
 };
@@ -83,6 +87,7 @@ const std::vector<option_spec> options = {
     {option_password_file, "password-file", '\0', true},
     {option_protection_byte, "protection-byte", '\0', true},
     {option_level, "level", '\0', true},
+    {option_jobs, "jobs", 'j', true},
     {option_time_source, "time-source", '\0', true},
     {option_exclude, "exclude", '\0', true},
 };
@@ -106,6 +111,16 @@ std::string level_of(const std::string& text, level* effort) {
   } else {
     return "--level takes fast, normal or max, not '" + text + "'";
   }
+  return "";
+}
+
+std::string jobs_of(const std::string& text, int* jobs) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || value < 1 || value > 256) {
+    return "--jobs takes a number from 1 to 256, not '" + text + "'";
+  }
+  *jobs = static_cast<int>(value);
   return "";
 }
 
@@ -139,6 +154,7 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
     case option_password_file: a.password.file = value; break;
     case option_protection_byte: return protection_byte_of(value, &o.protection_byte);
     case option_level: return level_of(value, &o.effort);
+    case option_jobs: return jobs_of(value, &o.jobs);
     case option_time_source: a.time_source = value; break;
     case option_exclude: o.excludes.push_back(value); break;
   }
@@ -191,6 +207,7 @@ std::string complete(arguments& a) {
 
 int run_pack_command(int argc, char** argv) {
   arguments a;
+  a.maker.jobs = available_processors();
   read_result read = read_command_line(
       argc, argv, options, usage, [&](const option_spec* option, const std::string& value) { return take(a, option, value); });
   if (read.outcome != reading::complete) return end_reading(usage, read);

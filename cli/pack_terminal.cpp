@@ -24,6 +24,9 @@ void pack_terminal::entry_starts(const quorvex::pack::tree_entry& entry) {
   if (!entry.is_folder) bar_->begin(entry.shown);
 }
 
-void pack_terminal::file_packed(uint64_t bytes) { bar_->advance(bytes); }
+void pack_terminal::bytes_coded(uint64_t bytes) {
+  bar_->advance(bytes - shown_coded_);
+  shown_coded_ = bytes;
+}
 
 void pack_terminal::entries_packed() { bar_->finish(); }

@@ -18,11 +18,12 @@ class pack_terminal : public quorvex::pack::maker_observer {
   void warning(const std::string& text) override;
   void packing_starts(uint64_t total_bytes) override;
   void entry_starts(const quorvex::pack::tree_entry& entry) override;
-  void file_packed(uint64_t bytes) override;
+  void bytes_coded(uint64_t bytes) override;
   void entries_packed() override;
 
  private:
   bool verbose_;
   bool progress_;
   std::unique_ptr<progress_bar> bar_;  // while the entries go in
+  uint64_t shown_coded_ = 0;
 };

@@ -3,7 +3,7 @@
 
 # Writing archives: the container, the encoder, the maker. Linux only.
 set(QUORVEX_PACK_SOURCES
-    archive_names.cpp archive_size.cpp code_model.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp input_file.cpp
+    archive_names.cpp archive_size.cpp code_model.cpp coding_pool.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp entry_window.cpp input_file.cpp
     lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp optimal_parse.cpp optimal_parser.cpp parse_prices.cpp
     payload.cpp payload_files.cpp staged_output.cpp stub_image.cpp symbol_models.cpp tree_walk.cpp)
 list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)

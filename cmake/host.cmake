@@ -7,7 +7,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 # Writing archives: the container, the encoder, the maker. Its code page 932
 # conversions (platform/cp932_text.h) come with the POSIX layer here.
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
-target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix)
+find_package(Threads REQUIRED)
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads)
 
 # The stub that `quorvex pack` puts in front of an archive. Until the win32
 # build has made the real one, the maker falls back to a placeholder of the

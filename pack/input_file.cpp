@@ -11,9 +11,22 @@
 
 namespace quorvex::pack {
 
-std::vector<uint8_t> read_input_file(const std::string& path) {
+namespace {
+
+int open_input(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw refusal("cannot read '" + path + "': " + std::strerror(errno));
+  return fd;
+}
+
+}  // namespace
+
+input_file::input_file(const std::string& path) : fd_(open_input(path)) {}
+
+input_file::~input_file() { close(fd_); }
+
+std::vector<uint8_t> read_input_file(const std::string& path) {
+  int fd = open_input(path);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {

@@ -11,4 +11,19 @@ namespace quorvex::pack {
 // numbers).
 std::vector<uint8_t> read_input_file(const std::string& path);
 
+// An input file open for reading, closed when the object goes away.
+class input_file {
+ public:
+  // Throws refusal when the file cannot be opened.
+  explicit input_file(const std::string& path);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace quorvex::pack

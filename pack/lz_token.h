@@ -2,6 +2,7 @@
 // on it: the one place the writer maps lengths and distances to the format's
 // symbols (see decoder/coded_data.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/code_tree.h"
@@ -12,6 +13,10 @@ namespace quorvex::pack {
 constexpr uint32_t shortest_match_length = first_length_symbol - length_bias;                   // 2
 constexpr uint32_t longest_match_length = long_match_base + (1u << long_match_bits) - 1;        // 4352
 constexpr uint32_t farthest_match_distance = static_cast<uint32_t>(code_symbols) << distance_bits;  // 8192
+
+// How far past the positions it parses a parse may read: a match that begins
+// before their end, and a search at a position inside it.
+constexpr size_t parse_lookahead = 2 * size_t{longest_match_length} + 8;
 
 // A literal (length 1, value = the byte) or a match (length 2 to 4352,
 // value = the distance 1 to 8192 back from the match's first byte).

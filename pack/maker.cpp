@@ -1,7 +1,7 @@
 #include "pack/maker.h"
 
 #include "pack/archive_size.h"
-#include "pack/input_file.h"
+#include "pack/coding_pool.h"
 #include "pack/maker_header.h"
 #include "pack/payload.h"
 #include "pack/refusal.h"
@@ -33,30 +33,40 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   maker_result result;
   for (const tree_entry& entry : entries) result.bytes_in += entry.size;
   observer.packing_starts(result.bytes_in);
-  payload_writer payload(options.effort);
-  for (const tree_entry& entry : entries) {
+
+  // The stream goes out as it is made; the header, which counts it, goes in
+  // its place at the end.
+  output.write(image);
+  output.write(make_header(header, 0));
+  block_stream_writer stream(header.password, [&output](const std::vector<uint8_t>& bytes) { output.write(bytes); });
+  auto add = [&](const std::vector<uint8_t>& bytes) {
+    stream.add(bytes);
+    check_archive_file_size(header, stream.payload_size());
+  };
+  auto progress = [&observer](uint64_t parsed) { observer.bytes_coded(parsed); };
+  payload_writer records(options.effort);
+  coding_pool pool(entries, options.effort, options.jobs);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const tree_entry& entry = entries[i];
     observer.entry_starts(entry);
     if (entry.is_folder) {
-      payload.add_folder(entry.name);
+      records.add_folder(entry.name);
+      add(records.take());
       ++result.folders;
       continue;
     }
-    std::vector<uint8_t> data = read_input_file(entry.source);
-    payload.add_file(entry.name, entry.times, data);
-    observer.file_packed(data.size());
+    records.add_file_record(entry.name, entry.times, static_cast<uint32_t>(entry.size));
+    add(records.take());
+    pool.drain(i, add, progress);
+    progress(pool.parsed());
     ++result.files;
-    check_archive_file_size(header, payload.bytes().size());
   }
   observer.entries_packed();
 
-  std::vector<uint8_t> bytes = payload.take();
-  check_archive_file_size(header, bytes.size());
-  result.bytes_out = archive_file_size(header, bytes.size());
-  output.write(image);
-  std::vector<uint8_t> blocks = make_block_stream(bytes, header.password);
-  bytes = {};
-  output.write(make_header(header, blocks.size()));
-  output.write(blocks);
+  stream.finish();
+  uint64_t stream_size = static_cast<uint64_t>(block_stream_size(static_cast<int64_t>(stream.payload_size())));
+  output.write_at(stub_size, make_header(header, stream_size));
+  result.bytes_out = archive_file_size(header, stream.payload_size());
   output.commit();
   return result;
 }

@@ -23,6 +23,7 @@ struct maker_options {
   level effort = level::normal;
   std::optional<uint64_t> fixed_time;        // FILETIME of every entry's three times
   std::vector<std::string> excludes;
+  int jobs = 1;                              // threads that code files at once
 };
 
 struct maker_result {
@@ -35,7 +36,7 @@ struct maker_result {
 // Makes options.output, telling `observer` how it goes. Throws refusal,
 // leaving no output file, for everything that would not make an archive that
 // extracts as packed (and std::invalid_argument from the writers, which
-// should not happen).
+// should not happen). The output is the same whatever options.jobs is.
 maker_result make_self_extractor(const maker_options& options, maker_observer& observer);
 
 }  // namespace quorvex::pack

@@ -1,5 +1,6 @@
 #include "pack/optimal_parse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -11,47 +12,131 @@ namespace quorvex::pack {
 
 namespace {
 
+// The quick lazy parse whose counts make the first outlook.
+constexpr parse_limits outlook_limits = {4, 16, 64, 256, 256};
+
 // The share of code lengths in the prices of the round after `round` (see
 // price_by_counts). Measured on the corpus: with a steady share the rounds
 // settle within a few on a parse that rounds priced in turn by ideal lengths
 // alone and, from their counts, by the code lengths alone beat.
 uint32_t length_share_after(int round) { return round % 2 == 0 ? bit_price : 0; }
 
-// The matches kept for the rounds: 4 bytes each, some 3 per byte of a
-// binary at max. Larger entries get one parse priced by the trees in force
-// and the outlook, as at normal.
-constexpr size_t most_kept_matches = size_t{1} << 26;
+// The first round is priced as the single parse is, by the trees in force
+// blended with the outlook, which the lazy parse's counts make; the others by
+// their outlook alone. Measured on the corpus: the first round as the others
+// is as good on large entries, worse on small ones.
+uint32_t outlook_share_in(int round) { return round == 0 ? bit_price / 2 : bit_price; }
 
-// Whole parses priced by the outlook alone, each next outlook from the
-// counts of the parse before; keeps the smallest in bits.
-std::vector<lz_token> parse_in_rounds(const uint8_t* data, size_t size, const optimal_limits& limits,
-                                      entry_outlook& outlook) {
-  optimal_parser parser(data, size, limits, outlook, bit_price);
-  if (!parser.keep_all_matches(most_kept_matches)) return optimal_parser(data, size, limits, outlook).run();
-  std::vector<lz_token> best;
-  uint64_t best_bits = UINT64_MAX;
-  for (int round = 0; round < limits.rounds; ++round) {
-    std::vector<lz_token> tokens = parser.run();
-    uint64_t bits = coded_bits(tokens);
-    if (bits < best_bits) {
-      best_bits = bits;
-      best.swap(tokens);
-    }
-    price_by_counts(parser.end_state(), &outlook, length_share_after(round));
-  }
-  return best;
-}
+// The lazy parse's counts are kept every this many bytes, or at most this
+// many times.
+constexpr size_t lazy_counts_every = size_t{64} << 10;
+constexpr size_t most_lazy_counts = 256;
 
 }  // namespace
 
+optimal_parse::optimal_parse()
+    : parser_(std::make_unique<optimal_parser>()),
+      lazy_models_(fresh_models()),
+      estimate_(fresh_models()),
+      outlook_(std::make_unique<entry_outlook>()) {}
+
+optimal_parse::~optimal_parse() = default;
+
+void optimal_parse::run(entry_window& window, const optimal_limits& limits, const token_sink& take) {
+  // The first outlook: the counts of a quick lazy parse of the whole entry,
+  // kept every so often for the rounds of a segment, which price by what the
+  // entry after it will count.
+  lazy_.start(&window.view(), outlook_limits);
+  reset_models(*lazy_models_);
+  size_t size = static_cast<size_t>(window.view().size);
+  size_t stride = window.stride();
+  if (limits.rounds > 0) stride = std::min(stride, std::max(lazy_counts_every, size / most_lazy_counts));
+  lazy_counts_.clear();
+  keep_lazy_counts(0);
+  while (!lazy_.done()) {
+    size_t pos = lazy_.position();
+    window.reach(pos, stride + parse_lookahead);
+    tokens_.clear();
+    lazy_.parse(pos + stride, tokens_);
+    count_symbols(*lazy_models_, tokens_);
+    if (limits.rounds > 0) keep_lazy_counts(lazy_.position());
+  }
+  price_by_counts(*lazy_models_, outlook_.get());
+  window.rewind();
+
+  optimal_parser& parser = *parser_;
+  parser.start(window, finder_, limits);
+  if (limits.rounds == 0) {
+    while (!parser.done()) {
+      tokens_.clear();
+      parser.parse_piece(*outlook_, bit_price / 2, tokens_);
+      take(tokens_);
+    }
+    return;
+  }
+  while (!parser.done()) {
+    size_t segment_start = parser.position();
+    parser.keep_segment(limits.segment, limits.segment_matches);
+    size_t segment_end = parser.segment_end();
+    // The models so far and the lazy parse's counts of the rest.
+    price_by_counts(whole_entry_estimate(parser.end_state(), segment_start), outlook_.get());
+    uint64_t best_bits = UINT64_MAX;
+    for (int round = 0; round < limits.rounds; ++round) {
+      tokens_.clear();
+      uint64_t bits = parser.parse_segment(*outlook_, outlook_share_in(round), tokens_);
+      if (bits < best_bits) {
+        best_bits = bits;
+        best_.swap(tokens_);
+        parser.choose_last_parse();
+      }
+      if (round + 1 == limits.rounds) break;
+      price_by_counts(whole_entry_estimate(parser.end_state(), segment_end), outlook_.get(),
+                      length_share_after(round));
+      if (parser.repeats_last_parse(*outlook_)) break;
+    }
+    parser.leave_segment();
+    take(best_);
+  }
+}
+
+void optimal_parse::keep_lazy_counts(size_t pos) {
+  lazy_counts_.emplace_back();
+  lazy_counts& kept = lazy_counts_.back();
+  kept.position = pos;
+  std::copy(std::begin(lazy_models_->main.frequency_table), std::end(lazy_models_->main.frequency_table), kept.main);
+  std::copy(std::begin(lazy_models_->distance.frequency_table), std::end(lazy_models_->distance.frequency_table),
+            kept.distance);
+  kept.symbols = lazy_models_->symbol_count;
+}
+
+const symbol_models& optimal_parse::whole_entry_estimate(const symbol_models& so_far, size_t pos) {
+  // The last counts kept at or before `pos`; the last of all are the totals.
+  auto after = std::upper_bound(lazy_counts_.begin(), lazy_counts_.end(), pos,
+                                [](size_t p, const lazy_counts& kept) { return p < kept.position; });
+  const lazy_counts& at = *(after - 1);
+  const lazy_counts& total = lazy_counts_.back();
+  *estimate_ = so_far;
+  for (int32_t s = 0; s < code_symbols; ++s) {
+    estimate_->main.frequency_table[s] += total.main[s] - at.main[s];
+    estimate_->distance.frequency_table[s] += total.distance[s] - at.distance[s];
+  }
+  estimate_->symbol_count += total.symbols - at.symbols;
+  return *estimate_;
+}
+
+size_t window_needed(const optimal_limits& limits) {
+  size_t ahead = limits.rounds > 0 ? std::max(limits.segment, limits.piece) : limits.piece;
+  return farthest_match_distance + ahead + parse_lookahead;
+}
+
 std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits) {
-  // The first outlook: the counts of a quick lazy parse.
-  std::unique_ptr<symbol_models> lazy = fresh_models();
-  step_models(*lazy, parse_lazy(data, size, {4, 16, 64, 256, 256}));
-  auto outlook = std::make_unique<entry_outlook>();
-  price_by_counts(*lazy, outlook.get());
-  if (limits.rounds > 0) return parse_in_rounds(data, size, limits, *outlook);
-  return optimal_parser(data, size, limits, *outlook).run();
+  entry_window window(0);
+  window.open(data, size);
+  std::vector<lz_token> out;
+  optimal_parse().run(window, limits, [&](const std::vector<lz_token>& tokens) {
+    out.insert(out.end(), tokens.begin(), tokens.end());
+  });
+  return out;
 }
 
 }  // namespace quorvex::pack

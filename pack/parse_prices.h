@@ -32,7 +32,16 @@ struct model_trace {
 // Steps `state` over `tokens`, which begin at `start`, as the decoder
 // would; returns their size in bits by the trees in force and, when asked,
 // records the trees along the way.
-uint64_t trace_models(symbol_models& state, const std::vector<lz_token>& tokens, size_t start, model_trace* trace);
+uint64_t trace_models(symbol_models& state, const lz_token* tokens, size_t count, size_t start, model_trace* trace);
+inline uint64_t trace_models(symbol_models& state, const std::vector<lz_token>& tokens, size_t start,
+                             model_trace* trace) {
+  return trace_models(state, tokens.data(), tokens.size(), start, trace);
+}
+// The same without a trace: the bits of `tokens` from `state`, which ends
+// after them.
+inline uint64_t count_bits(symbol_models& state, const lz_token* tokens, size_t count) {
+  return trace_models(state, tokens, count, 0, nullptr);
+}
 
 // The trees in force at `start` as the only stretch; `state` is left as the
 // next symbol would find it.

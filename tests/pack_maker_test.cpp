@@ -2,6 +2,7 @@
 // file it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,16 @@ class recording_observer : public maker_observer {
   }
   void warning(const std::string& text) override { events.push_back("warning " + text); }
   void packing_starts(uint64_t total_bytes) override { events.push_back("packing " + std::to_string(total_bytes)); }
-  void entry_starts(const tree_entry& entry) override { events.push_back("entry " + entry.shown); }
-  void file_packed(uint64_t bytes) override { events.push_back("packed " + std::to_string(bytes)); }
+  void entry_starts(const tree_entry& entry) override {
+    events.push_back("entry " + entry.shown);
+    coded_at_entry.push_back(coded.empty() ? 0 : coded.back());
+  }
+  void bytes_coded(uint64_t bytes) override { coded.push_back(bytes); }
   void entries_packed() override { events.push_back("all packed"); }
 
   std::vector<std::string> events;
+  std::vector<uint64_t> coded;           // every count of bytes coded
+  std::vector<uint64_t> coded_at_entry;  // the last count as each entry started
 };
 
 TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
@@ -51,14 +57,19 @@ TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
                 "entry in/",
                 "entry in/Sub/",
                 "entry in/Sub/x",
-                "packed 1",
                 "entry in/a.txt",
-                "packed 3",
                 "entry in/sub/",
                 "entry in/sub/c.txt",
-                "packed 5",
                 "all packed",
             }));
+  // Progress by bytes coded: never back, each file counted before the next
+  // entry goes in (files may be coded ahead), all of them in the end.
+  EXPECT_TRUE(std::is_sorted(observer.coded.begin(), observer.coded.end()));
+  const std::vector<uint64_t> before = {0, 0, 0, 1, 4, 4};  // bytes of the files before each entry
+  ASSERT_EQ(observer.coded_at_entry.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_GE(observer.coded_at_entry[i], before[i]) << i;
+  ASSERT_FALSE(observer.coded.empty());
+  EXPECT_EQ(observer.coded.back(), 9u);
   EXPECT_EQ(result.folders, 3u);
   EXPECT_EQ(result.files, 3u);
   EXPECT_EQ(result.bytes_in, 9u);
