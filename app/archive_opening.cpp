@@ -2,12 +2,16 @@
 
 #include "app/failure_exits.h"
 #include "archive/archive.h"
+#include "archive/signature.h"
 
 // The size rule: the file's length, taken anew, against total_size, both as
-// signed numbers. A mismatch ends the run with exit code 0.
+// signed numbers. A mismatch ends the run with exit code 0, unless what
+// follows total_size is exactly an Authenticode signature: signing comes
+// after packing, and the archive itself is then untouched.
 static void check_declared_size() {
   if (platform_files->length(&archive_file) < total_size) report_length_mismatch(message_smaller);
-  if (platform_files->length(&archive_file) > total_size) report_length_mismatch(message_larger);
+  int32_t length = platform_files->length(&archive_file);
+  if (length > total_size && !only_signature_follows(length)) report_length_mismatch(message_larger);
 }
 
 bool open_archive(const char* own_path) {
@@ -27,6 +31,7 @@ bool open_archive(const char* own_path) {
   archive_stream.block_length = 0;
   end_of_archive = 0;
   check_declared_size();
+  archive_stream.file_bytes_left = total_size - (stub_size + total_size_bytes);
 
   load_comment();
   read_header_text(&launch_target);

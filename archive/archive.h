@@ -25,6 +25,9 @@ struct archive_stream_state {
   int32_t stream_position;
   // Number (from 1) of the next password byte to apply.
   int32_t key_position;
+  // Bytes of the file not read yet, up to total_size: the archive ends there
+  // even when a signature follows it.
+  int32_t file_bytes_left;
 };
 
 extern archive_stream_state archive_stream;

@@ -22,9 +22,11 @@ static void descramble(uint8_t* data, int32_t count) {
 
 static void read_next_block() {
   archive_stream_state& s = archive_stream;
-  int32_t count = platform_files->read_counted(&archive_file, s.block_buffer, block_read_size);
+  int32_t wanted = s.file_bytes_left < block_read_size ? s.file_bytes_left : block_read_size;
+  int32_t count = platform_files->read_counted(&archive_file, s.block_buffer, wanted);
   // A read that fails outright ends the run like a stream that ran out.
   if (count < 0 || platform_files->io_result() != 0) report_read_failure();
+  s.file_bytes_left -= count;
   s.block_length = count;
   int32_t data_count = count - block_crc_size;
   if (archive_protected && data_count > 0) descramble(s.block_buffer, data_count);
@@ -39,7 +41,7 @@ uint8_t read_archive_byte() {
   int32_t offset = s.stream_position & (block_data_size - 1);
   if (offset == 0) read_next_block();
   if (offset >= s.block_length) report_read_failure();
-  if (offset == s.block_length - 1 && platform_files->at_end(&archive_file)) end_of_archive = 1;
+  if (offset == s.block_length - 1 && s.file_bytes_left == 0) end_of_archive = 1;
   ++s.stream_position;
   return s.block_buffer[offset];
 }

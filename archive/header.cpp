@@ -7,10 +7,11 @@ byte_string launch_target;
 uint8_t archive_protected;
 uint16_t expected_check;
 
-// One header byte. A header cut short by the end of the file is a read
+// One header byte. A header cut short by the end of the archive is a read
 // failure, never a text that grows without end or a field left undefined.
 static uint8_t read_header_byte() {
   uint8_t byte = 0;
+  if (--archive_stream.file_bytes_left < 0) report_read_failure();
   platform_files->read_exact(&archive_file, &byte, 1);
   if (platform_files->io_result() != 0) report_read_failure();
   return byte;

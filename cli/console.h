@@ -2,8 +2,8 @@
 // terminal, Ctrl-C, the text conversions and the file layer itself. One
 // implementation per system, chosen by the build: console_posix.cpp (Linux:
 // termios, SIGINT, iconv) and console_win32.cpp (Windows: the console API,
-// the code page conversions of kernel32). The commands and the maker's
-// progress bar are written once over this.
+// the code page conversions of kernel32). The commands and their progress
+// bar are written once over this.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -24,6 +24,11 @@ void console_write(FILE* stream, const std::string& utf8);
 // The file layer of the system: POSIX calls on code page 932 paths made
 // UTF-8, or the Win32 calls on ANSI code page paths.
 const file_layer& system_file_layer();
+// From now on that layer writes below `destination` (a folder text as the
+// logic takes it) without following a symbolic link there: on Linux the
+// POSIX layer's rule (posix_files_confine_to); Windows keeps its calls as
+// they are. False when the folder cannot be opened.
+bool system_files_confine_to(const std::string& destination);
 
 // The text of a nonzero I/O result code of that file layer.
 std::string system_error_text(int code);
@@ -48,11 +53,6 @@ bool console_interrupted();
 // that nothing typed right after it shows.
 std::optional<std::string> console_read_line(const std::string& prompt, bool echo);
 
-// A code page 932 text as UTF-8; for a path the backslash separators become
-// '/'. False when the text is not valid code page 932.
-bool utf8_from_cp932_text(const char* cp932, bool as_path, std::string* utf8);
-// UTF-8 text as code page 932; false when some character has no code.
-bool cp932_from_utf8_text(const std::string& utf8, std::string* cp932);
 // A path typed by the user (UTF-8, either separator where the system allows
 // it) as the file layer takes it: backslash separators, in the code page of
 // the file layer's names, converting back to the same text. On failure

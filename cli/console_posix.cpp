@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/console.h"
+#include "platform/cp932_text.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -19,12 +20,6 @@ void on_sigint(int) {
   if (interrupt_action) interrupt_action();
 }
 
-bool take(bool converted, byte_string* text, std::string* out) {
-  out->assign(text_c_str(text));
-  text_release(text);
-  return converted;
-}
-
 }  // namespace
 
 std::vector<std::string> console_start(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
@@ -32,6 +27,8 @@ std::vector<std::string> console_start(int argc, char** argv) { return std::vect
 void console_write(FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
 
 const file_layer& system_file_layer() { return posix_file_layer; }
+
+bool system_files_confine_to(const std::string& destination) { return posix_files_confine_to(destination.c_str()); }
 
 std::string system_error_text(int code) { return strerror(code); }
 
@@ -92,17 +89,6 @@ std::optional<std::string> console_read_line(const std::string& prompt, bool ech
   return line;
 }
 
-bool utf8_from_cp932_text(const char* cp932, bool as_path, std::string* utf8) {
-  byte_string converted = {};
-  return take(as_path ? utf8_path_from_archive(cp932, &converted) : utf8_from_cp932(cp932, &converted), &converted,
-              utf8);
-}
-
-bool cp932_from_utf8_text(const std::string& utf8, std::string* cp932) {
-  byte_string converted = {};
-  return take(cp932_from_utf8(utf8.c_str(), &converted), &converted, cp932);
-}
-
 // The POSIX layer takes code page 932 paths with backslashes and makes them
 // UTF-8 with slashes again, so a path must come back as the same text.
 bool file_layer_path(const std::string& utf8, std::string* path, std::string* problem) {
@@ -111,7 +97,7 @@ bool file_layer_path(const std::string& utf8, std::string* path, std::string* pr
     return false;
   }
   std::string back;
-  if (!cp932_from_utf8_text(utf8, path) || !utf8_from_cp932_text(path->c_str(), false, &back) || back != utf8) {
+  if (!utf8_to_cp932(utf8, path) || !cp932_to_utf8(*path, &back) || back != utf8) {
     *problem = "has a character that code page 932 cannot hold";
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "cli/console.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr UINT code_page_932 = 932;
 
 volatile LONG interrupt_seen;
 volatile LONG line_being_read;
@@ -66,32 +66,6 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (interrupt_action) interrupt_action();
   if (line_being_read) end_waiting_read();
   return TRUE;
-}
-
-bool wide_from(UINT code_page, const std::string& text, std::wstring* wide) {
-  wide->clear();
-  if (text.empty()) return true;
-  int size = static_cast<int>(text.size());
-  int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (count <= 0) return false;
-  wide->resize(static_cast<size_t>(count));
-  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, &(*wide)[0], count) == count;
-}
-
-// UTF-8 never takes a default character; the others must not need one.
-bool narrow_from(UINT code_page, const std::wstring& wide, std::string* text) {
-  text->clear();
-  if (wide.empty()) return true;
-  int size = static_cast<int>(wide.size());
-  bool utf8 = code_page == CP_UTF8;
-  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL defaulted = FALSE;
-  int count = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, utf8 ? nullptr : &defaulted);
-  if (count <= 0 || defaulted) return false;
-  text->resize(static_cast<size_t>(count));
-  return WideCharToMultiByte(code_page, flags, wide.data(), size, &(*text)[0], count, nullptr,
-                             utf8 ? nullptr : &defaulted) == count &&
-         !defaulted;
 }
 
 std::string utf8_of(const std::wstring& wide) {
@@ -142,6 +116,8 @@ void console_write(FILE* stream, const std::string& utf8) {
 }
 
 const file_layer& system_file_layer() { return win32_file_layer; }
+
+bool system_files_confine_to(const std::string&) { return true; }
 
 std::string system_error_text(int code) {
   // The tool speaks English whatever the system's language.
@@ -219,22 +195,6 @@ std::optional<std::string> console_read_line(const std::string& prompt, bool ech
   // Ctrl-Z at the start of a line ends the input, as on any console.
   if (!complete || interrupt_seen || (!line.empty() && line[0] == 0x1A)) return std::nullopt;
   return utf8_of(line);
-}
-
-bool utf8_from_cp932_text(const char* cp932, bool as_path, std::string* utf8) {
-  std::wstring wide;
-  if (!wide_from(code_page_932, cp932, &wide)) return false;
-  if (as_path) {
-    for (wchar_t& c : wide) {
-      if (c == L'\\') c = L'/';
-    }
-  }
-  return narrow_from(CP_UTF8, wide, utf8);
-}
-
-bool cp932_from_utf8_text(const std::string& utf8, std::string* cp932) {
-  std::wstring wide;
-  return wide_from(CP_UTF8, utf8, &wide) && narrow_from(code_page_932, wide, cp932);
 }
 
 // CreateFileA and its kin take the ANSI code page: 932 on a Japanese system,

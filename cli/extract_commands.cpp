@@ -2,20 +2,26 @@
 // extraction run behind a terminal front. list and test run the extraction
 // over the dry-run file layer, so they read and decode everything and write
 // nothing.
-#include <getopt.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
+#include "cli/archive_access.h"
 #include "cli/cli_files.h"
-#include "cli/cli_front.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/destination.h"
+#include "cli/entry_patterns.h"
+#include "cli/extract_front.h"
+#include "cli/listing.h"
+#include "cli/password_source.h"
+#include "cli/print.h"
+#include "cli/run_terminal.h"
+#include "cli/shown_text.h"
+#include "decoder/decoder_state.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
 
@@ -23,318 +29,248 @@ namespace {
 
 enum class command { list, test, extract };
 
-const char list_usage[] =
-    "usage: quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
-    "Shows the archive's header (comment, launch target, protection), then one\n"
-    "line per entry: kind, size, last-write time (UTC), name.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n"
-    "      --json         one JSON object per line\n";
-const char test_usage[] =
-    "usage: quorvex test ARCHIVE [-p PASSWORD]\n"
-    "Reads and decodes every entry, writes nothing, and says whether the archive\n"
-    "is sound.\n"
-    "  -p, --password PW  the archive's password (asked on a terminal otherwise)\n";
-const char extract_usage[] =
-    "usage: quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
-    "Extracts every entry into DIR (default: the current folder), made if missing.\n"
-    "  -d, --directory DIR  where to extract\n"
-    "  -p, --password PW    the archive's password (asked on a terminal otherwise)\n"
-    "      --overwrite WHEN ask (the default on a terminal), always or never;\n"
-    "                       without a terminal an existing file is an error\n"
-    "                       unless always or never is given\n";
+std::string fault_text(const option_fault& fault) {
+  return "unknown option or missing value: " + (fault.letter ? std::string("-") + fault.letter : fault.typed);
+}
 
-struct options {
+// The options every command shares, and where the password comes from.
+const char password_options[] =
+    "  -p, --password PW         the archive's password; other users of the machine\n"
+    "                            can read it in the process list\n"
+    "      --password-file FILE  the password: the first line of FILE (UTF-8)\n";
+const char password_order[] =
+    "The password: -p, else --password-file, else the environment variable\n"
+    "QUORVEX_PASSWORD, else it is asked on a terminal. In scripts use\n"
+    "--password-file with a file only you can read (chmod 600).\n";
+
+const std::string list_text = std::string(
+    "usage: quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
+    "                    [--exclude PATTERN]... [PATTERN...]\n"
+    "Shows the archive's header (comment, launch target, protection), then one\n"
+    "line per entry: kind, size, last-write time (UTC), name. With PATTERNs, only\n"
+    "the entries they match.\n") +
+    password_options +
+    "      --json                one JSON object per line\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help                show this text\n";
+const std::string test_text = std::string(
+    "usage: quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q]\n"
+    "                    [--exclude PATTERN]... [PATTERN...]\n"
+    "Reads and decodes every entry, writes nothing, and says whether the archive\n"
+    "is sound, with the exit code extract would end with on the same archive.\n"
+    "With PATTERNs, counts the entries they match.\n") +
+    password_options +
+    "  -q, --quiet               print nothing but errors (no verdict, no warning)\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -h, --help                show this text\n";
+const std::string extract_text = std::string(
+    "usage: quorvex extract ARCHIVE [-d DIR] [options] [PATTERN...]\n"
+    "Extracts the entries into DIR (default: the current folder), made if missing;\n"
+    "nothing is written through a symbolic link below DIR. With PATTERNs, only\n"
+    "the entries they match; the folders above a chosen file are made too (a\n"
+    "folder entry that no PATTERN matches is not).\n"
+    "  -d, --directory DIR       where to extract\n") +
+    password_options +
+    "      --overwrite WHEN      ask (the default on a terminal: yes, no, all, none\n"
+    "                            or cancel), always or never; without a terminal\n"
+    "                            an existing file is an error unless always or\n"
+    "                            never is given\n"
+    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+    "  -q, --quiet               print nothing but errors (no progress, no warning)\n"
+    "  -v, --verbose             name each folder and file on stdout as it is written\n"
+    "  -h, --help                show this text\n";
+
+// After every command's options: where the password comes from and what a
+// PATTERN is.
+const char pattern_text[] =
+    "PATTERN: an entry's name as list shows it (UTF-8, '/' between folders) with\n"
+    "the shell's wildcards * ? [...], which do not match '/'; a pattern that\n"
+    "matches a folder takes everything below it. A PATTERN that matches nothing\n"
+    "is named on stderr and gives exit code 2. More in man quorvex.\n";
+
+const std::string list_help = list_text + password_order + pattern_text;
+const std::string test_help = test_text + password_order + pattern_text;
+const std::string extract_help = extract_text + password_order + pattern_text;
+
+// A problem is followed by the command's usage.
+const command_usage list_usage = {list_help.c_str(), "quorvex", list_text.c_str(), fault_text};
+const command_usage test_usage = {test_help.c_str(), "quorvex", test_text.c_str(), fault_text};
+const command_usage extract_usage = {extract_help.c_str(), "quorvex", extract_text.c_str(), fault_text};
+
+enum option_id {
+  option_password,
+  option_password_file,
+  option_directory,
+  option_json,
+  option_overwrite,
+  option_exclude,
+  option_quiet,
+  option_verbose,
+};
+
+// The three commands know the same long options; only extract has -d.
+std::vector<option_spec> options_of(command which) {
+  return {{option_password, "password", 'p', true},
+          {option_password_file, "password-file", '\0', true},
+          {option_directory, "directory", which == command::extract ? 'd' : '\0', true},
+          {option_json, "json", '\0', false},
+          {option_overwrite, "overwrite", '\0', true},
+          {option_exclude, "exclude", '\0', true},
+          {option_quiet, "quiet", 'q', false},
+          {option_verbose, "verbose", 'v', false}};
+}
+
+struct arguments {
   std::string archive;
-  std::optional<std::string> password;  // UTF-8, as typed
+  std::vector<std::string> patterns, excludes;
+  password_sources password;
   bool json = false;
+  bool quiet = false;
+  bool verbose = false;
   std::string directory = ".";
   std::optional<overwrite_policy> overwrite;
 };
 
-enum long_only : int { option_json = 256, option_overwrite };
-
-[[noreturn]] void usage_failure(const char* usage, const std::string& problem) {
-  print_to(stderr, "quorvex: %s\n%s", problem.c_str(), usage);
-  std::exit(exit_usage);
-}
-
-options parse(command which, int argc, char** argv) {
-  const char* usage = which == command::list ? list_usage : which == command::test ? test_usage : extract_usage;
-  const char* short_options = which == command::extract ? "+d:p:h" : "+p:h";
-  static const option long_options[] = {
-      {"password", required_argument, nullptr, 'p'}, {"directory", required_argument, nullptr, 'd'},
-      {"json", no_argument, nullptr, option_json},   {"overwrite", required_argument, nullptr, option_overwrite},
-      {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
-  };
-  options o;
-  std::vector<std::string> operands;
-  optind = 0;  // a fresh scan for every command
-  opterr = 0;
-  for (;;) {
-    int c = getopt_long(argc, argv, short_options, long_options, nullptr);
-    if (c == -1) {
-      if (optind >= argc) break;
-      operands.push_back(argv[optind++]);  // options may follow the archive
-      continue;
-    }
-    switch (c) {
-      case 'h':
-        print_to(stdout, "%s", usage);
-        std::exit(exit_success);
-      case 'p':
-        o.password = optarg;
-        break;
-      case 'd':
-        o.directory = optarg;
-        break;
-      case option_json:
-        if (which != command::list) usage_failure(usage, "--json is an option of list");
-        o.json = true;
-        break;
-      case option_overwrite: {
-        if (which != command::extract) usage_failure(usage, "--overwrite is an option of extract");
-        std::string when = optarg;
-        if (when == "ask") {
-          o.overwrite = overwrite_policy::ask;
-        } else if (when == "always") {
-          o.overwrite = overwrite_policy::always;
-        } else if (when == "never") {
-          o.overwrite = overwrite_policy::never;
-        } else {
-          usage_failure(usage, "--overwrite takes ask, always or never, not " + when);
-        }
-        break;
-      }
-      default:
-        usage_failure(usage, optopt ? std::string("unknown option or missing value: -") + static_cast<char>(optopt)
-                                    : std::string("unknown option or missing value: ") + argv[optind - 1]);
-    }
-  }
-  if (which == command::extract && !o.overwrite) o.overwrite = overwrite_policy::ask;
-  if (operands.size() != 1) usage_failure(usage, operands.empty() ? "no ARCHIVE given" : "more than one ARCHIVE given");
-  o.archive = operands[0];
-  return o;
-}
-
-// A path typed by the user as the logic takes it: the file layer's bytes,
-// backslash separators.
-std::string logic_path(const std::string& utf8, const char* what) {
-  std::string path, problem;
-  if (!file_layer_path(utf8, &path, &problem)) fail(exit_usage, std::string(what) + " " + utf8 + " " + problem);
-  return path;
-}
-
-void open_for(command which, const options& o) {
-  session.archive_shown = o.archive;
-  session.terminal = console_is_terminal(stdin) && console_is_terminal(stderr);
-  session.progress = which != command::list && console_redraws_lines();
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::u8path(o.archive);
-  std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (error) fail(exit_usage, o.archive + ": " + error.message());
-  if (!std::filesystem::is_regular_file(status)) fail(exit_usage, o.archive + ": not a file");
-  uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) fail(exit_usage, o.archive + ": " + error.message());
-  if (size <= static_cast<uintmax_t>(stub_size)) {
-    fail(exit_usage, o.archive + ": no archive attached (nothing follows the first 25600 bytes)");
-  }
-  std::string path = logic_path(o.archive, "the archive's path");
-  install_platform(which == command::extract ? &cli_file_layer : &cli_dry_file_layer, &cli_user_front);
-  if (open_archive(path.c_str())) fail(exit_usage, o.archive + ": no archive attached");
-}
-
-void unlock(const options& o) {
-  if (!archive_protected) return;
-  int attempts = 1;
-  if (o.password) {
-    std::string cp932;
-    bool ok = cp932_from_utf8_text(*o.password, &cp932);
-    session.password = cp932;
-    if (!ok) fail(exit_password, o.archive + ": wrong password (it has a character that code page 932 cannot hold)");
-  } else if (session.terminal) {
-    attempts = 3;
-  }
-  for (int i = 0; i < attempts; ++i) {
-    if (check_password()) return;
-  }
-  end_process(exit_password);  // the wrong password has been reported
-}
-
-std::string json_string(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+// The problem with one argument, or "". The first operand is the archive,
+// the others are patterns.
+std::string take(command which, arguments& a, bool* have_archive, const option_spec* option,
+                 const std::string& value) {
+  if (!option) {
+    if (!*have_archive) {
+      a.archive = value;
+      *have_archive = true;
+    } else if (value.empty()) {
+      return "an empty PATTERN";
     } else {
-      out += static_cast<char>(c);
+      a.patterns.push_back(value);
     }
+    return "";
   }
-  return out + "\"";
-}
-
-uint64_t filetime_value(const file_time& t) { return (static_cast<uint64_t>(t.high) << 32) | t.low; }
-
-// A FILETIME as UTC, or "-" when it is 0. The calendar is worked out here:
-// gmtime on Windows knows nothing before 1970.
-std::string time_text(const file_time& t) {
-  uint64_t ticks = filetime_value(t);
-  if (ticks == 0) return "-";
-  int64_t seconds = static_cast<int64_t>(ticks / 10000000);
-  int64_t second_of_day = seconds % 86400;
-  // Days counted from 0000-03-01, so that a leap day ends each year; 400
-  // Gregorian years are 146097 days. 1601-01-01 is day 584694.
-  int64_t day = seconds / 86400 + 584694;
-  int64_t era = day / 146097, day_of_era = day % 146097;
-  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  int64_t month_from_march = (5 * day_of_year + 2) / 153;
-  int64_t day_of_month = day_of_year - (153 * month_from_march + 2) / 5 + 1;
-  int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
-  int64_t year = era * 400 + year_of_era + (month <= 2 ? 1 : 0);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day_of_month),
-                static_cast<long long>(second_of_day / 3600), static_cast<long long>(second_of_day / 60 % 60),
-                static_cast<long long>(second_of_day % 60));
-  return text;
-}
-
-// A folder entry's name without its final "\." (or the lone "."): the folder.
-std::string folder_name(const std::string& name) {
-  if (name == ".") return name;
-  std::string folder = name.substr(0, name.size() - 1);
-  const char* last = folder.c_str();
-  for (const char* p = folder.c_str(); *p; p = system_file_layer().char_next(p)) last = p;
-  if (!folder.empty() && *last == '\\') folder.pop_back();
-  return folder;
+  switch (option->id) {
+    case option_password:
+      a.password.given = value;
+      break;
+    case option_password_file:
+      a.password.file = value;
+      break;
+    case option_directory:
+      a.directory = value;
+      break;
+    case option_json:
+      if (which != command::list) return "--json is an option of list";
+      a.json = true;
+      break;
+    case option_overwrite:
+      if (which != command::extract) return "--overwrite is an option of extract";
+      if (value == "ask") {
+        a.overwrite = overwrite_policy::ask;
+      } else if (value == "always") {
+        a.overwrite = overwrite_policy::always;
+      } else if (value == "never") {
+        a.overwrite = overwrite_policy::never;
+      } else {
+        return "--overwrite takes ask, always or never, not " + value;
+      }
+      break;
+    case option_exclude:
+      if (value.empty()) return "an empty --exclude PATTERN";
+      a.excludes.push_back(value);
+      break;
+    case option_quiet:
+      if (which == command::list) return "--quiet is an option of test and extract";
+      a.quiet = true;
+      break;
+    case option_verbose:
+      if (which != command::extract) return "--verbose is an option of extract";
+      a.verbose = true;
+      break;
+  }
+  return "";
 }
 
 struct run_record {
   command which = command::extract;
   bool json = false;
+  bool quiet = false;
+  std::optional<entry_selection> selection;
   int64_t files = 0, folders = 0, bytes = 0;
-  // The file entry decoded last, for the check of its length.
+  // The chosen file entry decoded last, for the check of its length.
   std::optional<std::string> unchecked_name;
   int64_t unchecked_size = 0;
-  bool length_mismatch = false;
 } run;
 
-void print_entry(bool is_folder) {
-  std::string name = is_folder ? folder_name(text_c_str(&previous_name)) : text_c_str(&previous_name);
-  uint32_t size = static_cast<uint32_t>(expanded_size);
-  if (run.json) {
-    std::string times = is_folder ? "\"creation\":null,\"access\":null,\"write\":null"
-                                  : "\"creation\":" + std::to_string(filetime_value(creation_time)) +
-                                        ",\"access\":" + std::to_string(filetime_value(last_access_time)) +
-                                        ",\"write\":" + std::to_string(filetime_value(last_write_time));
-    print_to(stdout, "{\"name\":%s,\"type\":\"%s\",\"size\":%u,%s}\n", json_string(utf8_text(name.c_str(), true)).c_str(),
-                is_folder ? "dir" : "file", is_folder ? 0u : size, times.c_str());
-    return;
-  }
-  std::string shown = shown_text(name.c_str(), true);
-  if (is_folder) {
-    print_to(stdout, "%-4s %12s  %-19s  %s/\n", "dir", "-", "-", shown.c_str());
-  } else {
-    print_to(stdout, "%-4s %12u  %-19s  %s\n", "file", size, time_text(last_write_time).c_str(), shown.c_str());
-  }
-}
-
-// The decoder stops between symbols, so a match can carry a file past its
-// recorded size: test reports it.
+// The decoder tests the recorded size between symbols only, so the last
+// match of a file can carry it past that size; the stub writes every byte
+// decoded, and so does extract. Such a file is no failure: test and extract
+// both warn, and go on.
 void check_decoded_length() {
   if (!run.unchecked_name) return;
-  if (cli_files_seen.entry_bytes != run.unchecked_size) {
-    report(session.archive_shown + ": the entry " + shown_text(run.unchecked_name->c_str(), true) + " decodes to " +
-           std::to_string(cli_files_seen.entry_bytes) + " bytes, but its record says " +
-           std::to_string(run.unchecked_size));
-    run.length_mismatch = true;
+  int64_t decoded = decoder.output_position;
+  if (!cancel_requested && decoded != run.unchecked_size && !run.quiet) {
+    report("warning: " + session.archive_shown + ": the entry " + shown_text(run.unchecked_name->c_str(), true) +
+           " decodes to " + std::to_string(decoded) + " bytes, but its record says " +
+           std::to_string(run.unchecked_size) + "; extract writes all " + std::to_string(decoded) + ", as the stub does");
   }
   run.unchecked_name.reset();
 }
 
-void observe_entry(bool is_folder) {
+bool choose_entry(bool is_folder) {
   if (interrupted()) cancel_requested = 1;
-  if (run.which == command::test) check_decoded_length();
-  if (is_folder) {
+  check_decoded_length();
+  const char* name = text_c_str(&previous_name);
+  std::string listed = is_folder ? folder_of_entry(name) : name;
+  bool chosen = run.selection->chooses(utf8_text(listed.c_str(), true));
+  if (chosen && is_folder) {
     ++run.folders;
-  } else {
+    if (session.verbose) print_line(stdout, shown_text(listed.c_str(), true) + "/");
+  } else if (chosen) {
     ++run.files;
     run.bytes += static_cast<uint32_t>(expanded_size);
-    if (run.which == command::test) {
-      run.unchecked_name = text_c_str(&previous_name);
-      run.unchecked_size = static_cast<uint32_t>(expanded_size);
-    }
+    run.unchecked_name = name;
+    run.unchecked_size = static_cast<uint32_t>(expanded_size);
   }
-  if (run.which == command::list) print_entry(is_folder);
+  if (chosen && run.which == command::list) print_entry(run.json, is_folder);
   update_progress();
-}
-
-void print_header(bool json) {
-  if (json) {
-    print_to(stdout, "{\"comment\":%s,\"launch\":%s,\"protected\":%s}\n",
-                json_string(utf8_text(session.comment.c_str(), false)).c_str(),
-                json_string(utf8_text(text_c_str(&launch_target), true)).c_str(), archive_protected ? "true" : "false");
-    return;
-  }
-  std::string launch = shown_text(text_c_str(&launch_target), true);
-  // The comment's lines, CR LF or LF apart, under one another.
-  std::string text;
-  for (size_t at = 0; at < session.comment.size();) {
-    size_t end = session.comment.find('\n', at);
-    std::string line = session.comment.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    text += (text.empty() ? "" : "\n           ") + shown_text(line.c_str(), false);
-    at = end == std::string::npos ? session.comment.size() : end + 1;
-  }
-  print_to(stdout, "Comment:   %s\n", text.empty() ? "(none)" : text.c_str());
-  print_to(stdout, "Launch:    %s\n", launch.empty() ? "(none)" : launch.c_str());
-  print_to(stdout, "Protected: %s\n", archive_protected ? "yes" : "no");
-  std::fflush(stdout);
-}
-
-std::string destination_for(const options& o) {
-  std::string typed = logic_path(o.directory, "the destination");
-  byte_string folder = {}, failing = {};
-  with_trailing_backslash(typed.c_str(), &folder);
-  std::string destination = text_c_str(&folder);
-  text_release(&folder);
-  switch (folder_state(destination.c_str())) {
-    case folder_ok:
-      break;
-    case folder_is_file:
-      fail(exit_not_written, o.directory + ": not a folder");
-    case folder_missing:
-      make_folder_chain(destination.c_str(), &failing);
-      if (failing.length > 0) {
-        fail(exit_not_written, "cannot make the folder " + shown_text(text_c_str(&failing), true));
-      }
-      text_release(&failing);
-      break;
-  }
-  return destination;
+  return chosen;
 }
 
 int run_command(command which, int argc, char** argv) {
-  options o = parse(which, argc, argv);
+  const command_usage& usage =
+      which == command::list ? list_usage : which == command::test ? test_usage : extract_usage;
+  arguments a;
+  bool have_archive = false;
+  read_result read = read_command_line(argc, argv, options_of(which), usage,
+                                       [&](const option_spec* option, const std::string& value) {
+                                         return take(which, a, &have_archive, option, value);
+                                       });
+  if (read.outcome != reading::complete) return end_reading(usage, read);
+  if (which == command::extract && !a.overwrite) a.overwrite = overwrite_policy::ask;
+  if (!have_archive) return usage_failure(usage, "no ARCHIVE given");
+  if (a.quiet && a.verbose) return usage_failure(usage, "--quiet and --verbose exclude each other");
+  std::optional<std::string> password;
+  std::string problem;
+  if (!choose_password(a.password, &password, &problem)) fail(exit_usage, problem);
+
   install_interrupt_handler();
   run.which = which;
-  run.json = o.json;
-  if (o.overwrite) session.overwrite = *o.overwrite;
-  open_for(which, o);
-  if (which == command::list) print_header(o.json);
-  unlock(o);
+  run.json = a.json;
+  run.quiet = a.quiet;
+  run.selection.emplace(a.patterns, a.excludes);
+  if (a.overwrite) session.overwrite = *a.overwrite;
+  session.archive_shown = a.archive;
+  session.terminal = console_is_terminal(stdin) && console_is_terminal(stderr);
+  session.progress = which != command::list && !a.quiet && console_redraws_lines();
+  session.verbose = a.verbose;
+  open_named_archive(a.archive, which == command::extract);
+  if (which == command::list) print_header(a.json);
+  unlock_archive(a.archive, password);
   // list and test make nothing: their destination exists only in name.
-  std::string destination = which == command::extract ? destination_for(o) : ".\\";
+  std::string destination = which == command::extract ? destination_for(a.directory) : ".\\";
 
-  entry_observer = observe_entry;
-  start_progress();
+  entry_chooser = choose_entry;
+  start_progress(session.progress);
   extract_all(destination.c_str());
-  if (which == command::test) check_decoded_length();
+  check_decoded_length();
   stop_progress();
   std::fflush(stdout);
 
@@ -344,11 +280,13 @@ int run_command(command which, int argc, char** argv) {
            (which == command::extract ? "; a file left half-written is deleted, the entries before it stay" : ""));
     return exit_cancelled;
   }
-  if (which == command::test) {
-    if (run.length_mismatch) return exit_damaged;
-    print_to(stdout, "%s: sound: %lld files, %lld folders, %lld bytes\n", o.archive.c_str(),
-                static_cast<long long>(run.files), static_cast<long long>(run.folders),
-                static_cast<long long>(run.bytes));
+  std::vector<std::string> unmatched = run.selection->unmatched();
+  for (const std::string& pattern : unmatched) report(a.archive + ": no entry matches the pattern " + pattern);
+  if (!unmatched.empty()) return exit_usage;
+  if (which == command::test && !a.quiet) {
+    print_to(stdout, "%s: sound: %lld files, %lld folders, %lld bytes\n", a.archive.c_str(),
+             static_cast<long long>(run.files), static_cast<long long>(run.folders),
+             static_cast<long long>(run.bytes));
   }
   return exit_success;
 }

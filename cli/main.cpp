@@ -5,20 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_front.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/print.h"
 
 namespace {
 
 const char usage[] =
     "usage: quorvex COMMAND ...\n"
-    "  quorvex list ARCHIVE [-p PASSWORD] [--json]\n"
-    "  quorvex test ARCHIVE [-p PASSWORD]\n"
-    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD] [--overwrite ask|always|never]\n"
+    "  quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json] [PATTERN...]\n"
+    "  quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q] [PATTERN...]\n"
+    "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
+    "                  [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
     "  quorvex pack -o OUT.exe [options] PATH...\n"
     "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
-    "quorvex COMMAND --help tells more.\n";
+    "The password may also come from QUORVEX_PASSWORD.\n"
+    "quorvex COMMAND --help tells more; man quorvex tells all.\n";
 
 }  // namespace
 
@@ -45,9 +48,9 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     print_to(stdout, "%s", usage);
-    return 0;
+    return exit_success;
   }
   if (*command) print_to(stderr, "quorvex: unknown command %s\n", command);
   print_to(stderr, "%s", usage);
-  return 2;
+  return exit_usage;
 }

@@ -1,17 +1,21 @@
 // quorvex pack: the maker's command line.
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/pack_terminal.h"
+#include "cli/password_source.h"
+#include "pack/coding_pool.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
@@ -20,7 +24,11 @@ namespace {
 
 using namespace quorvex::pack;
 
-const char usage[] =
+std::string fault_text(const option_fault& fault) {
+  return fault.missing_value ? fault.typed + " needs a value" : "unknown option " + fault.typed;
+}
+
+const command_usage usage = {
     "usage: quorvex pack -o OUT.exe [options] PATH...\n"
     "Makes a self-extracting file: the stub, then an archive of the PATHs (files and\n"
     "folders, recursively; each goes in under its name as given, as with tar).\n"
@@ -31,65 +39,126 @@ const char usage[] =
     "      --comment TEXT       the comment the setup window shows (UTF-8)\n"
     "      --comment-file FILE  the comment, from a UTF-8 file\n"
     "      --launch NAME        a file of the archive to open after extraction\n"
-    "      --password PW        protect the archive with this password\n"
+    "      --password PW        protect the archive with this password; other users of\n"
+    "                           the machine can read it in the process list\n"
+    "      --password-file FILE the password: the first line of FILE (UTF-8)\n"
     "      --protection-byte N  1 to 255 (default 1); odd: the password is masked while typed\n"
     "      --level LEVEL        fast, normal (default) or max\n"
+    "  -j, --jobs N             code N files at once (default: one per processor);\n"
+    "                           the output is the same whatever N is\n"
     "      --time-source SRC    mtime (the files' own times, default) or fixed=ISO8601\n"
     "                           (UTC unless a zone is given); SOURCE_DATE_EPOCH fixes\n"
     "                           them too, unless --time-source says otherwise\n"
     "      --exclude GLOB       leave out what matches a name or its tail (repeatable)\n"
     "  -v, --verbose            list what goes in\n"
     "  -h, --help               show this text\n"
-    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n";
+    "The password: --password, else --password-file, else the environment variable\n"
+    "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
+    "--password-file with a file only you can read (chmod 600).\n"
+    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n",
+    "quorvex pack", "(quorvex pack --help shows the options)\n", fault_text};
 
-struct usage_error {
-  std::string text;
-};
-struct help_request {};
-
-enum long_only : int {
-  option_stub = 256,
+enum option_id {
+  option_output,
+  option_directory,
+  option_verbose,
+  option_stub,
   option_comment,
   option_comment_file,
   option_launch,
   option_password,
+  option_password_file,
   option_protection_byte,
   option_level,
+  option_jobs,
   option_time_source,
   option_exclude,
 };
 
-const option long_options[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"directory", required_argument, nullptr, 'C'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"stub", required_argument, nullptr, option_stub},
-    {"comment", required_argument, nullptr, option_comment},
-    {"comment-file", required_argument, nullptr, option_comment_file},
-    {"launch", required_argument, nullptr, option_launch},
-    {"password", required_argument, nullptr, option_password},
-    {"protection-byte", required_argument, nullptr, option_protection_byte},
-    {"level", required_argument, nullptr, option_level},
-    {"time-source", required_argument, nullptr, option_time_source},
-    {"exclude", required_argument, nullptr, option_exclude},
-    {nullptr, 0, nullptr, 0},
+const std::vector<option_spec> options = {
+    {option_output, "output", 'o', true},
+    {option_directory, "directory", 'C', true},
+    {option_verbose, "verbose", 'v', false},
+    {option_stub, "stub", '\0', true},
+    {option_comment, "comment", '\0', true},
+    {option_comment_file, "comment-file", '\0', true},
+    {option_launch, "launch", '\0', true},
+    {option_password, "password", '\0', true},
+    {option_password_file, "password-file", '\0', true},
+    {option_protection_byte, "protection-byte", '\0', true},
+    {option_level, "level", '\0', true},
+    {option_jobs, "jobs", 'j', true},
+    {option_time_source, "time-source", '\0', true},
+    {option_exclude, "exclude", '\0', true},
 };
 
-level level_of(const std::string& text) {
-  if (text == "fast") return level::fast;
-  if (text == "normal") return level::normal;
-  if (text == "max") return level::max;
-  throw usage_error{"--level takes fast, normal or max, not '" + text + "'"};
+// The command line as given, before the options that need more than a look.
+struct arguments {
+  maker_options maker;
+  std::string base;  // the folder of the last -C
+  std::optional<std::string> comment, comment_file, time_source;
+  password_sources password;
+  bool verbose = false;  // list what goes in on stdout
+};
+
+std::string level_of(const std::string& text, level* effort) {
+  if (text == "fast") {
+    *effort = level::fast;
+  } else if (text == "normal") {
+    *effort = level::normal;
+  } else if (text == "max") {
+    *effort = level::max;
+  } else {
+    return "--level takes fast, normal or max, not '" + text + "'";
+  }
+  return "";
 }
 
-int protection_byte_of(const std::string& text) {
+std::string jobs_of(const std::string& text, int* jobs) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || value < 1 || value > 256) {
+    return "--jobs takes a number from 1 to 256, not '" + text + "'";
+  }
+  *jobs = static_cast<int>(value);
+  return "";
+}
+
+std::string protection_byte_of(const std::string& text, std::optional<int>* byte) {
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 0);
   if (text.empty() || *end != 0 || value < 0 || value > 255) {
-    throw usage_error{"--protection-byte takes a number from 1 to 255, not '" + text + "'"};
+    return "--protection-byte takes a number from 1 to 255, not '" + text + "'";
   }
-  return static_cast<int>(value);
+  *byte = static_cast<int>(value);
+  return "";
+}
+
+// The problem with one argument, or "". Each -C applies to the PATHs after it.
+std::string take(arguments& a, const option_spec* option, const std::string& value) {
+  maker_options& o = a.maker;
+  if (!option) {
+    if (value.empty()) return "an empty PATH";
+    o.inputs.push_back({a.base, value});
+    return "";
+  }
+  switch (option->id) {
+    case option_output: o.output = value; break;
+    case option_directory: a.base = value; break;
+    case option_verbose: a.verbose = true; break;
+    case option_stub: o.stub = value; break;
+    case option_comment: a.comment = value; break;
+    case option_comment_file: a.comment_file = value; break;
+    case option_launch: o.launch = value; break;
+    case option_password: a.password.given = value; break;
+    case option_password_file: a.password.file = value; break;
+    case option_protection_byte: return protection_byte_of(value, &o.protection_byte);
+    case option_level: return level_of(value, &o.effort);
+    case option_jobs: return jobs_of(value, &o.jobs);
+    case option_time_source: a.time_source = value; break;
+    case option_exclude: o.excludes.push_back(value); break;
+  }
+  return "";
 }
 
 std::string read_comment_file(const std::string& path) {
@@ -102,85 +171,61 @@ std::string read_comment_file(const std::string& path) {
 }
 
 // --time-source wins over SOURCE_DATE_EPOCH; "mtime" keeps the files' times.
-std::optional<uint64_t> fixed_time_of(const std::optional<std::string>& time_source) {
+std::string fixed_time_of(const std::optional<std::string>& time_source, std::optional<uint64_t>* fixed_time) {
   if (time_source) {
-    if (*time_source == "mtime") return std::nullopt;
+    if (*time_source == "mtime") return "";
     if (time_source->compare(0, 6, "fixed=") == 0) {
-      if (std::optional<uint64_t> time = parse_iso8601(time_source->substr(6))) return time;
-      throw usage_error{"--time-source fixed= takes an ISO 8601 time such as 2024-05-01T12:00:00Z, not '" +
-                        time_source->substr(6) + "'"};
+      *fixed_time = parse_iso8601(time_source->substr(6));
+      if (*fixed_time) return "";
+      return "--time-source fixed= takes an ISO 8601 time such as 2024-05-01T12:00:00Z, not '" +
+             time_source->substr(6) + "'";
     }
-    throw usage_error{"--time-source takes mtime or fixed=ISO8601, not '" + *time_source + "'"};
+    return "--time-source takes mtime or fixed=ISO8601, not '" + *time_source + "'";
   }
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  if (!epoch || !*epoch) return std::nullopt;
-  if (std::optional<uint64_t> time = parse_epoch_seconds(epoch)) return time;
-  throw usage_error{std::string("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '") + epoch + "'"};
+  if (!epoch || !*epoch) return "";
+  *fixed_time = parse_epoch_seconds(epoch);
+  if (*fixed_time) return "";
+  return std::string("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '") + epoch + "'";
 }
 
-maker_options parse(int argc, char** argv) {
-  maker_options options;
-  std::string base;
-  std::optional<std::string> comment, comment_file, time_source;
-  // The leading '-' hands PATHs over in order, between the options, so that
-  // each -C applies to the PATHs after it.
-  optind = 0;
-  opterr = 0;
-  int code;
-  while ((code = getopt_long(argc, argv, "-:o:C:vh", long_options, nullptr)) != -1) {
-    std::string value = optarg ? optarg : "";
-    switch (code) {
-      case 1:
-        if (value.empty()) throw usage_error{"an empty PATH"};
-        options.inputs.push_back({base, value});
-        break;
-      case 'o': options.output = value; break;
-      case 'C': base = value; break;
-      case 'v': options.verbose = true; break;
-      case 'h': throw help_request{};
-      case option_stub: options.stub = value; break;
-      case option_comment: comment = value; break;
-      case option_comment_file: comment_file = value; break;
-      case option_launch: options.launch = value; break;
-      case option_password: options.password = value; break;
-      case option_protection_byte: options.protection_byte = protection_byte_of(value); break;
-      case option_level: options.effort = level_of(value); break;
-      case option_time_source: time_source = value; break;
-      case option_exclude: options.excludes.push_back(value); break;
-      case ':': throw usage_error{std::string(argv[optind - 1]) + " needs a value"};
-      default: throw usage_error{std::string("unknown option ") + argv[optind - 1]};
-    }
-  }
-  for (; optind < argc; ++optind) options.inputs.push_back({base, argv[optind]});  // after "--"
-  if (options.output.empty()) throw usage_error{"-o OUT.exe is required"};
-  if (options.inputs.empty()) throw usage_error{"name at least one file or folder to pack"};
-  if (comment && comment_file) throw usage_error{"--comment and --comment-file exclude each other"};
-  if (comment) options.comment = *comment;
-  if (comment_file) options.comment = read_comment_file(*comment_file);
-  options.fixed_time = fixed_time_of(time_source);
-  options.progress = isatty(STDERR_FILENO);
-  return options;
+// What the command line asks, in full, or the problem with it. Throws
+// refusal for a comment or password file that cannot be read.
+std::string complete(arguments& a) {
+  maker_options& o = a.maker;
+  if (o.output.empty()) return "-o OUT.exe is required";
+  if (o.inputs.empty()) return "name at least one file or folder to pack";
+  if (a.comment && a.comment_file) return "--comment and --comment-file exclude each other";
+  if (a.comment) o.comment = *a.comment;
+  if (a.comment_file) o.comment = read_comment_file(*a.comment_file);
+  std::string problem;
+  if (!choose_password(a.password, &o.password, &problem)) throw refusal(problem);
+  return fixed_time_of(a.time_source, &o.fixed_time);
 }
 
 }  // namespace
 
 int run_pack_command(int argc, char** argv) {
+  arguments a;
+  a.maker.jobs = available_processors();
+  read_result read = read_command_line(
+      argc, argv, options, usage, [&](const option_spec* option, const std::string& value) { return take(a, option, value); });
+  if (read.outcome != reading::complete) return end_reading(usage, read);
   try {
-    maker_options options = parse(argc, argv);
-    maker_result result = make_self_extractor(options);
-    if (options.verbose) {
+    std::string problem = complete(a);
+    if (!problem.empty()) return usage_failure(usage, problem);
+    maker_result result;
+    {
+      pack_terminal terminal(a.verbose, isatty(STDERR_FILENO));
+      result = make_self_extractor(a.maker, terminal);
+    }
+    if (a.verbose) {
       std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,
                   static_cast<unsigned long long>(result.bytes_in), static_cast<unsigned long long>(result.bytes_out));
     }
-    return 0;
-  } catch (const help_request&) {
-    std::fputs(usage, stdout);
-    return 0;
-  } catch (const usage_error& error) {
-    std::fprintf(stderr, "quorvex pack: %s\n(quorvex pack --help shows the options)\n", error.text.c_str());
-    return 2;
+    return exit_success;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quorvex pack: %s\n", error.what());
-    return 1;
+    return exit_refused;
   }
 }

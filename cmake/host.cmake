@@ -2,17 +2,13 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-# The tool's terminal, Ctrl-C and text conversions on Linux (cli/console.h);
-# the maker's progress bar uses it too.
-add_library(quorvex_console STATIC ${PROJECT_SOURCE_DIR}/cli/console_posix.cpp)
-target_link_libraries(quorvex_console PUBLIC quorvex_posix)
+include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 
-# Writing archives: the container, the encoder, the maker.
-file(GLOB QUORVEX_PACK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pack/*.cpp)
-if(QUORVEX_PACK_SOURCES)
-  add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
-  target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix quorvex_console)
-endif()
+# Writing archives: the container, the encoder, the maker. Its code page 932
+# conversions (platform/cp932_text.h) come with the POSIX layer here.
+add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
+find_package(Threads REQUIRED)
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads)
 
 # The stub that `quorvex pack` puts in front of an archive. Until the win32
 # build has made the real one, the maker falls back to a placeholder of the
@@ -24,24 +20,22 @@ string(LENGTH "${placeholder_text}" placeholder_used)
 math(EXPR placeholder_fill "25600 - ${placeholder_used}")
 string(REPEAT "." ${placeholder_fill} placeholder_dots)
 file(CONFIGURE OUTPUT ${QUORVEX_PLACEHOLDER_STUB} CONTENT "${placeholder_text}${placeholder_dots}" @ONLY)
-if(TARGET quorvex_pack)
-  target_compile_definitions(quorvex_pack PRIVATE QUORVEX_BUILT_STUB="${QUORVEX_STUB}"
-                             QUORVEX_PLACEHOLDER_STUB="${QUORVEX_PLACEHOLDER_STUB}")
-endif()
+target_compile_definitions(quorvex_pack PRIVATE QUORVEX_BUILT_STUB="${QUORVEX_STUB}"
+                           QUORVEX_PLACEHOLDER_STUB="${QUORVEX_PLACEHOLDER_STUB}")
 
-# The portable tool.
-file(GLOB QUORVEX_CLI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cli/*.cpp)
-# The console comes from its library; the Windows files are for the win32 build.
-list(FILTER QUORVEX_CLI_SOURCES EXCLUDE REGEX "/console_[a-z0-9]+\\.cpp$|_win32\\.cpp$")
-if(QUORVEX_CLI_SOURCES)
-  add_executable(quorvex ${QUORVEX_CLI_SOURCES})
-  target_link_libraries(quorvex PRIVATE quorvex_pack quorvex_posix)
-  # The C++ runtime linked in: a tool that is started once per archive does
-  # not pay for loading and relocating the shared library each time.
-  target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
-endif()
+# The portable tool: its commands and terminal in a library, which the tests
+# link too, and its entry.
+add_library(quorvex_cli STATIC ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES})
+target_link_libraries(quorvex_cli PUBLIC quorvex_pack quorvex_posix)
+add_executable(quorvex ${QUORVEX_CLI_MAIN})
+target_link_libraries(quorvex PRIVATE quorvex_cli)
+# The C++ runtime linked in: a tool that is started once per archive does
+# not pay for loading and relocating the shared library each time.
+target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
+
+# The manual page, as `man quorvex` finds it once installed.
+include(GNUInstallDirs)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/quorvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 add_subdirectory(tests)
-if(EXISTS ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
-  add_subdirectory(bench)
-endif()
+add_subdirectory(bench)

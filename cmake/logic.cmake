@@ -15,14 +15,22 @@
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
 set(QUORVEX_CP932_TEXT_FLAGS -fexec-charset=CP932)
 
-file(GLOB QUORVEX_LOGIC_SOURCES CONFIGURE_DEPENDS
-     ${QUORVEX_ROOT}/platform/*.cpp
-     ${QUORVEX_ROOT}/archive/*.cpp
-     ${QUORVEX_ROOT}/decoder/*.cpp
-     ${QUORVEX_ROOT}/extract/*.cpp
-     ${QUORVEX_ROOT}/app/*.cpp)
-set(QUORVEX_TEXTS_SOURCE ${QUORVEX_ROOT}/platform/texts.cpp)
-list(REMOVE_ITEM QUORVEX_LOGIC_SOURCES ${QUORVEX_TEXTS_SOURCE})
+include(${QUORVEX_ROOT}/cmake/source_lists.cmake)
+
+set(QUORVEX_LOGIC_SOURCES
+    platform/byte_string.cpp platform/cp932_step.cpp platform/platform.cpp
+    archive/block_reader.cpp archive/crc16.cpp archive/header.cpp archive/password_check.cpp archive/signature.cpp
+    decoder/code_table.cpp decoder/code_tree.cpp decoder/fast_symbols.cpp decoder/output_window.cpp
+    decoder/symbol_decoder.cpp
+    extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp
+    app/archive_opening.cpp app/failure_exits.cpp)
+set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
+set(QUORVEX_POSIX_SOURCES platform/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
+quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix"
+                     ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES})
+foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES)
+  list(TRANSFORM ${list} PREPEND ${QUORVEX_ROOT}/)
+endforeach()
 
 add_library(quorvex_logic STATIC ${QUORVEX_LOGIC_SOURCES})
 target_include_directories(quorvex_logic PUBLIC ${QUORVEX_ROOT})
@@ -39,7 +47,6 @@ target_link_libraries(quorvex_texts PUBLIC quorvex_logic)
 
 if(NOT WIN32)
   find_package(Iconv REQUIRED)
-  file(GLOB QUORVEX_POSIX_SOURCES CONFIGURE_DEPENDS ${QUORVEX_ROOT}/platform/posix/*.cpp)
   add_library(quorvex_posix STATIC ${QUORVEX_POSIX_SOURCES})
   target_link_libraries(quorvex_posix PUBLIC quorvex_logic Iconv::Iconv)
   target_compile_options(quorvex_posix PRIVATE ${QUORVEX_LOGIC_FLAGS})

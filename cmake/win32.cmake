@@ -7,15 +7,19 @@ set(QUORVEX_STUB_FLAGS -Os -ffunction-sections -fno-asynchronous-unwind-tables
 target_compile_options(quorvex_logic PRIVATE ${QUORVEX_STUB_FLAGS})
 target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 
-file(GLOB QUORVEX_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
-# The text conversions are for the host tools, with the C++ library.
-list(FILTER QUORVEX_WIN32_SOURCES EXCLUDE REGEX "/cp932_text\\.cpp$")
+# The text conversions (cp932_text.cpp) are for the host tools, with the C++
+# library; the rest is the stub's platform layer.
+set(QUORVEX_WIN32_SOURCES platform/win32/win32_files.cpp platform/win32/win32_front.cpp)
+set(QUORVEX_WIN32_TEXT_SOURCES platform/win32/cp932_text.cpp)
+quorvex_check_listed(${PROJECT_SOURCE_DIR} platform/win32 ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_TEXT_SOURCES})
+list(TRANSFORM QUORVEX_WIN32_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(TRANSFORM QUORVEX_WIN32_TEXT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_texts quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
 
 # Code page 932 <-> UTF-8 (platform/cp932_text.h) for the tool.
-add_library(quorvex_cp932_text STATIC ${PROJECT_SOURCE_DIR}/platform/win32/cp932_text.cpp)
+add_library(quorvex_cp932_text STATIC ${QUORVEX_WIN32_TEXT_SOURCES})
 target_include_directories(quorvex_cp932_text PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(quorvex_cp932_text PRIVATE -Wall -Wextra)
 
@@ -42,9 +46,9 @@ target_link_options(logic_link_check PRIVATE ${QUORVEX_BARE_LINK_OPTIONS} -Wl,-e
 target_link_libraries(logic_link_check PRIVATE quorvex_win32 quorvex_logic ${QUORVEX_BARE_LIBS})
 set_target_properties(logic_link_check PROPERTIES LINKER_LANGUAGE C)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/app/win32/CMakeLists.txt)
-  add_subdirectory(app/win32)
-endif()
+add_subdirectory(app/win32)
+# The Wine test driver and the small programs the end-to-end cases launch.
+add_subdirectory(tests/e2e/driver ${CMAKE_BINARY_DIR}/e2e-driver)
 
 # ---------------------------------------------------------------------------
 # The portable tool, `quorvex list|test|extract`, as a console program over the
@@ -53,9 +57,8 @@ endif()
 # bare link options apply; the C++ and GCC runtimes are linked in, so that it
 # needs only the system's DLLs. `pack` stays on Linux: its tree walk is POSIX,
 # and this build's `quorvex pack` says so and ends with code 2.
-file(GLOB QUORVEX_CLI_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cli/*.cpp)
-list(FILTER QUORVEX_CLI_WIN32_SOURCES EXCLUDE REGEX "_posix\\.cpp$|/pack_command\\.cpp$")
-add_executable(quorvex ${QUORVEX_CLI_WIN32_SOURCES} ${PROJECT_SOURCE_DIR}/pack/progress_bar.cpp)
+include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
+add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
 target_compile_options(quorvex PRIVATE -Wall -Wextra)
 target_link_options(quorvex PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--subsystem,console)
 target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic quorvex_cp932_text user32 shell32)

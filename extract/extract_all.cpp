@@ -17,7 +17,7 @@ file_time creation_time;
 file_time last_access_time;
 file_time last_write_time;
 int32_t expanded_size;
-void (*entry_observer)(bool is_folder);
+bool (*entry_chooser)(bool is_folder);
 
 namespace {
 
@@ -77,11 +77,13 @@ void extract_folder() {
 }
 
 // Skipped files are decoded all the same: the next record follows their data.
-void extract_file() {
+// A file the front did not choose takes the same way, without the question
+// and without its folders.
+void extract_file(bool chosen) {
   const char* path = text_c_str(&full_path);
   platform_front->show_status(status_processing, path);
-  uint8_t skip = 0;
-  if (platform_files->find_path(path) != path_absent) {
+  uint8_t skip = !chosen;
+  if (chosen && platform_files->find_path(path) != path_absent) {
     int reply = platform_front->show_message(message_overwrite, path);
     if (reply == reply_no) {
       skip = 1;
@@ -92,8 +94,10 @@ void extract_file() {
   }
   platform_front->show_status(skip ? status_skipping : status_extracting, path);
 
-  directory_part(path, &folder_part);
-  make_folders(text_c_str(&folder_part));
+  if (chosen) {
+    directory_part(path, &folder_part);
+    make_folders(text_c_str(&folder_part));
+  }
   if (!skip) {
     text_assign_c_str(&output_path, path);
     platform_files->create_write(&output_file, path);
@@ -126,11 +130,11 @@ void extract_record(const char* destination_folder) {
     read_file_time(&last_write_time);
     expanded_size = static_cast<int32_t>(read_u32());
   }
-  if (entry_observer) entry_observer(is_folder);
-  if (is_folder) {
+  bool chosen = !entry_chooser || entry_chooser(is_folder);
+  if (!is_folder) {
+    extract_file(chosen);
+  } else if (chosen) {
     extract_folder();
-  } else {
-    extract_file();
   }
 }
 

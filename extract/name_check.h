@@ -13,6 +13,3 @@
 // case, with or without an extension. `char_next` is the code page 932
 // character step (CharNextA or cp932_char_next), which finds the separators.
 bool name_is_safe(const char* name, const char* (*char_next)(const char* position));
-
-// The same with the character step of the installed file layer.
-inline bool name_is_safe(const char* name) { return name_is_safe(name, platform_files->char_next); }

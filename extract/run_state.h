@@ -26,6 +26,8 @@ extern file_time last_write_time;
 extern int32_t expanded_size;
 
 // Told about every record once it has been read and its name accepted, before
-// anything is made for it; a file's fixed fields are read by then. Null
-// unless a front sets it.
-extern void (*entry_observer)(bool is_folder);
+// anything is made for it; a file's fixed fields are read by then. Returns
+// whether the entry is wanted: a folder not wanted is not made, a file not
+// wanted is decoded and skipped as after a "no" at the overwrite question,
+// without the question. Null (the stub): every entry is wanted.
+extern bool (*entry_chooser)(bool is_folder);

@@ -5,7 +5,8 @@
 
 #include "extract/name_check.h"
 #include "pack/refusal.h"
-#include "platform/posix/posix_files.h"
+#include "platform/cp932_step.h"
+#include "platform/cp932_text.h"
 
 namespace quorvex::pack {
 
@@ -59,21 +60,12 @@ bool has_separator(const std::string& cp932) {
   return false;
 }
 
-// The extractor's check steps through characters with the installed file
-// layer; the maker may run before anything installed one.
-void ensure_character_step() {
-  if (!platform_files) install_platform(&posix_file_layer, platform_front);
-}
-
 }  // namespace
 
 std::optional<std::string> cp932_text(const std::string& utf8) {
   if (utf8.find('\0') != std::string::npos) return std::nullopt;
-  byte_string converted = {};
-  bool ok = cp932_from_utf8(utf8.c_str(), &converted);
-  std::string out(text_c_str(&converted), static_cast<size_t>(converted.length));
-  text_release(&converted);
-  if (!ok) return std::nullopt;
+  std::string out;
+  if (!utf8_to_cp932(utf8, &out)) return std::nullopt;
   return out;
 }
 
@@ -82,7 +74,8 @@ std::string unrepresentable_part(const std::string& utf8) {
   return bad ? bad->description : std::string();
 }
 
-std::string archive_component(const std::string& utf8_component, const std::string& shown) {
+std::string archive_component(const std::string& utf8_component,
+                              const std::string& shown) {
   const std::string cannot = "cannot store '" + shown + "': ";
   std::optional<std::string> converted = cp932_text(utf8_component);
   if (!converted) {
@@ -97,8 +90,7 @@ std::string archive_component(const std::string& utf8_component, const std::stri
 }
 
 std::string name_problem(const std::string& name) {
-  ensure_character_step();
-  if (!name_is_safe(name.c_str())) {
+  if (!name_is_safe(name.c_str(), cp932_char_next)) {
     return "the extractor refuses it as unsafe (a '..' or dots-only component, a leading separator, "
            "a colon or control character, or a device name such as CON or LPT1)";
   }

@@ -1,9 +1,12 @@
 // Names and texts as an archive holds them: code page 932 bytes, folders
-// separated by backslashes. The tree on Linux has UTF-8 names.
+// separated by backslashes. The tree on Linux has UTF-8 names. Conversions go
+// through platform/cp932_text.h, character steps through
+// platform/cp932_step.h, whatever system the maker runs on.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
+
 
 namespace quorvex::pack {
 
@@ -18,7 +21,8 @@ std::string unrepresentable_part(const std::string& utf8);
 // One folder or file name (UTF-8, no '/') in code page 932. Throws refusal,
 // naming `shown` (the whole path, UTF-8), when it cannot be stored so that
 // it comes back as the same single name.
-std::string archive_component(const std::string& utf8_component, const std::string& shown);
+std::string archive_component(const std::string& utf8_component,
+                              const std::string& shown);
 
 // Why an archive name (code page 932 components joined by backslashes; a
 // folder's without the final "\.") could not be extracted as it is, or "":

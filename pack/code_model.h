@@ -39,6 +39,11 @@ struct code_model {
 // Counts 1 and the identity order: the state at the start of every entry.
 void reset_model(code_model* model);
 
+// rebuild_code_tree, one at a time among the threads that code entries: it
+// works in process-wide arrays, as the stub needs it to.
+void rebuild_code_tree_shared(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                              joined_pair children[code_symbols - 1]);
+
 // Rebuilds the tree from the counts by rebuild_code_tree, starting from the
 // order of the previous rebuild. `joined_children` (may be null) receives the
 // children as numbers.
@@ -58,6 +63,8 @@ struct code_paths {
   uint8_t length[code_nodes];
 };
 
+void trace_code_paths(const joined_pair children[code_symbols - 1], code_paths* paths);
+// The same from the linked form.
 void trace_code_paths(const code_node node_table[code_nodes], code_paths* paths);
 
 }  // namespace quorvex::pack

@@ -4,11 +4,52 @@
 // takes them.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "pack/code_model.h"
 #include "pack/lz_parse.h"
+#include "pack/symbol_models.h"
 
 namespace quorvex::pack {
+
+// One entry's coded data, written as its parse comes, piece by piece.
+class code_writer {
+ public:
+  code_writer();
+  // A fresh entry: the models as every entry starts them, no bits.
+  void restart();
+  void write(const lz_token* tokens, size_t count);
+  void write(const std::vector<lz_token>& tokens) { write(tokens.data(), tokens.size()); }
+  // Pads the last byte with zero bits; call once, after the last token.
+  void finish();
+  // The whole bytes written since the last take; the writer keeps none.
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  // The codes of both trees in force.
+  struct code_books {
+    code_paths main;
+    code_paths distance;
+  };
+
+  // `bits` holds `count` bits (at most 57), the first to be read in bit 0.
+  void put(uint64_t bits, int count) {
+    pending_ |= bits << filled_;
+    filled_ += count;
+    while (filled_ >= 8) {
+      bytes_.push_back(static_cast<uint8_t>(pending_));
+      pending_ >>= 8;
+      filled_ -= 8;
+    }
+  }
+
+  std::unique_ptr<symbol_models> models_;
+  std::unique_ptr<code_books> codes_;
+  std::vector<uint8_t> bytes_;
+  uint64_t pending_ = 0;
+  int filled_ = 0;
+};
 
 // Whole bytes, filled from bit 0; the unused high bits of the last are zero.
 std::vector<uint8_t> write_coded_data(const std::vector<lz_token>& tokens);

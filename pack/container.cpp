@@ -9,24 +9,62 @@ uint16_t check_word_of(const std::string& password, uint8_t protection_byte) {
   return static_cast<uint16_t>(crc16(password) ^ (protection_byte * 257u));
 }
 
+namespace {
+
+constexpr size_t block_bytes = static_cast<size_t>(block_data_size);
+// Blocks handed on together.
+constexpr size_t stream_stretch = size_t{256} << 10;
+
+}  // namespace
+
+block_stream_writer::block_stream_writer(const std::string& password, stream_sink out)
+    : password_(password), out_(std::move(out)) {
+  block_.reserve(block_bytes);
+}
+
+void block_stream_writer::add(const uint8_t* bytes, size_t count) {
+  payload_size_ += count;
+  while (count > 0) {
+    size_t taken = std::min(count, block_bytes - block_.size());
+    block_.insert(block_.end(), bytes, bytes + taken);
+    bytes += taken;
+    count -= taken;
+    if (block_.size() == block_bytes) close_block();
+  }
+}
+
+void block_stream_writer::close_block() {
+  uint16_t crc = crc16(block_.data(), block_.size());
+  if (!password_.empty()) {
+    for (uint8_t& byte : block_) {
+      byte ^= static_cast<uint8_t>(password_[key_]);
+      key_ = (key_ + 1) % password_.size();
+    }
+  }
+  pending_.insert(pending_.end(), block_.begin(), block_.end());
+  pending_.push_back(static_cast<uint8_t>(crc >> 8));
+  pending_.push_back(static_cast<uint8_t>(crc & 0xFF));
+  block_.clear();
+  if (pending_.size() >= stream_stretch) {
+    out_(pending_);
+    pending_.clear();
+  }
+}
+
+void block_stream_writer::finish() {
+  if (!block_.empty()) close_block();
+  if (!pending_.empty()) out_(pending_);
+  pending_.clear();
+}
+
 std::vector<uint8_t> make_block_stream(const std::vector<uint8_t>& payload, const std::string& password) {
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(block_stream_size(static_cast<int64_t>(payload.size()))));
-  size_t key = 0;
-  for (size_t start = 0; start < payload.size(); start += block_data_size) {
-    size_t count = std::min<size_t>(block_data_size, payload.size() - start);
-    uint16_t crc = crc16(payload.data() + start, count);
-    for (size_t i = 0; i < count; ++i) {
-      uint8_t byte = payload[start + i];
-      if (!password.empty()) {
-        byte ^= static_cast<uint8_t>(password[key]);
-        key = (key + 1) % password.size();
-      }
-      out.push_back(byte);
-    }
-    out.push_back(static_cast<uint8_t>(crc >> 8));
-    out.push_back(static_cast<uint8_t>(crc & 0xFF));
-  }
+  block_stream_writer writer(password, [&](const std::vector<uint8_t>& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  });
+  writer.add(payload);
+  writer.finish();
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Writing the archive container: the header and the block stream.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,30 @@ uint16_t check_word_of(const std::string& password, uint8_t protection_byte);
 // CRC-16 of its plain bytes, high byte first; scrambles the data bytes with
 // `password` (empty: not scrambled), the key running across blocks.
 std::vector<uint8_t> make_block_stream(const std::vector<uint8_t>& payload, const std::string& password);
+
+// The same stream made as the payload comes, handed on in stretches of
+// whole blocks: memory stays bounded whatever the size of the payload.
+class block_stream_writer {
+ public:
+  using stream_sink = std::function<void(const std::vector<uint8_t>& stream_bytes)>;
+  block_stream_writer(const std::string& password, stream_sink out);
+  void add(const uint8_t* bytes, size_t count);
+  void add(const std::vector<uint8_t>& bytes) { add(bytes.data(), bytes.size()); }
+  // Closes the last block (shorter than 4096 unless the payload fills it)
+  // and hands on the rest; call once, at the end.
+  void finish();
+  uint64_t payload_size() const { return payload_size_; }
+
+ private:
+  void close_block();
+
+  std::string password_;
+  size_t key_ = 0;
+  stream_sink out_;
+  std::vector<uint8_t> block_;    // the plain bytes of the block at hand
+  std::vector<uint8_t> pending_;  // blocks made, not yet handed on
+  uint64_t payload_size_ = 0;
+};
 
 // The header from total_size to the check word. `stream_size` is the size of
 // the block stream that follows it, for total_size.

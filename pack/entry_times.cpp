@@ -2,23 +2,11 @@
 
 #include <cctype>
 
+#include "platform/filetime.h"
+
 namespace quorvex::pack {
 
 namespace {
-
-constexpr int64_t ticks_per_second = 10000000;
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t unix_epoch_seconds = 11644473600;
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  int64_t era = (year >= 0 ? year : year - 399) / 400;
-  unsigned year_of_era = static_cast<unsigned>(year - era * 400);
-  unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
-}
 
 unsigned days_in_month(int64_t year, unsigned month) {
   static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -46,13 +34,8 @@ bool take(const std::string& text, size_t& at, char c) {
 
 }  // namespace
 
-uint64_t filetime_of(int64_t seconds, uint32_t nanoseconds) {
-  if (seconds < -unix_epoch_seconds) return 0;
-  return static_cast<uint64_t>(seconds + unix_epoch_seconds) * ticks_per_second + nanoseconds / 100;
-}
-
 file_times times_of(const struct statx& status) {
-  auto of = [](const statx_timestamp& t) { return filetime_of(t.tv_sec, t.tv_nsec); };
+  auto of = [](const statx_timestamp& t) { return filetime_of_unix_time(t.tv_sec, t.tv_nsec); };
   file_times times;
   times.last_access = of(status.stx_atime);
   times.last_write = of(status.stx_mtime);
@@ -76,7 +59,7 @@ std::optional<uint64_t> parse_iso8601(const std::string& text) {
     if (take(text, at, ':')) {
       if (!digits(text, at, 2, second)) return std::nullopt;
       if (take(text, at, '.') || take(text, at, ',')) {
-        int64_t scale = ticks_per_second / 10;
+        int64_t scale = filetime_ticks_per_second / 10;
         size_t first = at;
         for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at, scale /= 10) {
           ticks += (text[at] - '0') * scale;
@@ -98,10 +81,10 @@ std::optional<uint64_t> parse_iso8601(const std::string& text) {
     take(text, at, 'Z');
   }
   if (at != text.size()) return std::nullopt;
-  int64_t seconds = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+  int64_t seconds = days_from_civil(year, static_cast<uint32_t>(month), static_cast<uint32_t>(day)) * 86400 +
                     hour * 3600 + minute * 60 + second - offset_minutes * 60;
-  if (seconds < -unix_epoch_seconds) return std::nullopt;
-  return filetime_of(seconds, 0) + static_cast<uint64_t>(ticks);
+  if (seconds < -filetime_unix_epoch_seconds) return std::nullopt;
+  return filetime_of_unix_time(seconds, 0) + static_cast<uint64_t>(ticks);
 }
 
 std::optional<uint64_t> parse_epoch_seconds(const std::string& text) {
@@ -111,7 +94,7 @@ std::optional<uint64_t> parse_epoch_seconds(const std::string& text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     seconds = seconds * 10 + (c - '0');
   }
-  return filetime_of(seconds, 0);
+  return filetime_of_unix_time(seconds, 0);
 }
 
 }  // namespace quorvex::pack

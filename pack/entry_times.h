@@ -11,9 +11,6 @@
 
 namespace quorvex::pack {
 
-// FILETIME of a Unix time; times before 1601 become 0.
-uint64_t filetime_of(int64_t seconds, uint32_t nanoseconds);
-
 // Creation (the birth time where the file system keeps one, else the last
 // write), last access and last write.
 file_times times_of(const struct statx& status);

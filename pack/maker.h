@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/encoder.h"
+#include "pack/maker_observer.h"
 #include "pack/tree_walk.h"
 
 namespace quorvex::pack {
@@ -23,27 +23,8 @@ struct maker_options {
   level effort = level::normal;
   std::optional<uint64_t> fixed_time;        // FILETIME of every entry's three times
   std::vector<std::string> excludes;
-  bool verbose = false;                      // list what goes in on stdout
-  bool progress = false;                     // draw the progress bar on stderr
+  int jobs = 1;                              // threads that code files at once
 };
-
-struct stub_choice {
-  std::string path;
-  bool placeholder = false;  // the stand-in of the build, not a program
-};
-
-// The stub to use: `given` when not empty; else the built stub, looked for
-// next to this program, in the win32 build folder beside its own, and where
-// the build put it; else the placeholder that the build makes.
-stub_choice find_stub(const std::string& given);
-
-// The length of the whole file for a header and a payload of this many
-// bytes: stub, header, and 2 CRC bytes for every block of up to 4096.
-uint64_t archive_file_size(const header_fields& header, uint64_t payload_size);
-
-// Throws refusal when that length reaches 2^31 bytes: the extractor compares
-// sizes and positions as signed 32-bit numbers.
-void check_archive_file_size(const header_fields& header, uint64_t payload_size);
 
 struct maker_result {
   size_t folders = 0;
@@ -52,9 +33,10 @@ struct maker_result {
   uint64_t bytes_out = 0;
 };
 
-// Makes options.output. Throws refusal, leaving no output file, for
-// everything that would not make an archive that extracts as packed (and
-// std::invalid_argument from the writers, which should not happen).
-maker_result make_self_extractor(const maker_options& options);
+// Makes options.output, telling `observer` how it goes. Throws refusal,
+// leaving no output file, for everything that would not make an archive that
+// extracts as packed (and std::invalid_argument from the writers, which
+// should not happen). The output is the same whatever options.jobs is.
+maker_result make_self_extractor(const maker_options& options, maker_observer& observer);
 
 }  // namespace quorvex::pack

@@ -10,10 +10,8 @@ namespace {
 constexpr int tree_hash_bits = 16;
 // Twice the reach: a slot is reused only after its position is out of reach.
 constexpr uint32_t slot_mask = 2 * farthest_match_distance - 1;
-constexpr int32_t none = -1;
-constexpr uint32_t distance_codes = farthest_match_distance / 16;
-
-inline uint32_t distance_code(uint32_t distance) { return (distance - 1) >> 4; }
+// Positions start beyond the reach of position 0, which stands for none.
+constexpr uint32_t first_origin = farthest_match_distance + 1;
 
 // How far `here` and `there` agree, from `length` (known to agree before it)
 // up to at most `limit`; eight bytes at a time while that stays in bounds.
@@ -35,55 +33,71 @@ inline uint32_t common_length(const uint8_t* here, const uint8_t* there, uint32_
 
 }  // namespace
 
-match_finder::match_finder(const uint8_t* data, size_t size, uint32_t nice_length, int depth, int chain)
-    : data_(data),
-      size_(size),
-      nice_length_(std::clamp<uint32_t>(nice_length, 3, longest_match_length)),
-      depth_(depth),
-      chain_(chain),
-      pair_head_(65536, none),
-      triple_head_(size_t{1} << tree_hash_bits, none),
-      triple_older_(slot_mask + 1, none),
-      tree_head_(size_t{1} << tree_hash_bits, none),
-      children_(2 * (slot_mask + 1), none),
-      older_(slot_mask + 1, none),
-      code_entry_(distance_codes, 0) {}
+match_finder::match_finder() : code_entry_(code_symbols, 0) {}
 
-// Inserts `pos` at the root of its tree, splitting the old tree into the
+match_finder::match_finder(const uint8_t* data, size_t size, uint32_t nice_length, int depth, int chain)
+    : match_finder() {
+  own_view_ = {data, 0, size, size};
+  start(&own_view_, nice_length, depth, chain);
+}
+
+void match_finder::start(const entry_view* view, uint32_t nice_length, int depth, int chain) {
+  view_ = view;
+  nice_length_ = std::clamp<uint32_t>(nice_length, 3, longest_match_length);
+  depth_ = depth;
+  chain_ = chain;
+  uint64_t size = view->size;
+  if (tree_head_.empty() || next_origin_ + size + first_origin > UINT32_MAX) {
+    // Made, or the positions would run out: every head back to none. The
+    // slots are written before they are read.
+    pair_head_.assign(65536, 0);
+    triple_head_.assign(size_t{1} << tree_hash_bits, 0);
+    tree_head_.assign(size_t{1} << tree_hash_bits, 0);
+    triple_older_.resize(slot_mask + 1);
+    children_.resize(2 * (slot_mask + 1));
+    older_.resize(slot_mask + 1);
+    next_origin_ = first_origin;
+  }
+  origin_ = next_origin_;
+  next_origin_ = static_cast<uint32_t>(origin_ + size + first_origin);
+}
+
+// Inserts `at` at the root of its tree, splitting the old tree into the
 // positions whose bytes sort below it and those that sort above, and records
 // each candidate longer than `longest` on the way (when `out` is given).
-size_t match_finder::walk(size_t pos, match_candidate* out, uint32_t longest) {
-  const uint8_t* here = data_ + pos;
-  uint32_t limit = static_cast<uint32_t>(std::min<size_t>(nice_length_, size_ - pos));
+size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
+  const uint8_t* here = bytes_at(at);
+  uint32_t limit = std::min(nice_length_, left_at(at));
   uint32_t key;
   memcpy(&key, here, 4);
   uint32_t hash = (key * 2654435761u) >> (32 - tree_hash_bits);
-  int32_t candidate = tree_head_[hash];
-  tree_head_[hash] = static_cast<int32_t>(pos);
-  older_[pos & slot_mask] = candidate;
+  uint32_t candidate = tree_head_[hash];
+  tree_head_[hash] = at;
+  older_[at & slot_mask] = candidate;
 
-  int32_t* below = &children_[2 * (pos & slot_mask)];
-  int32_t* above = below + 1;
+  uint32_t* below = &children_[2 * (at & slot_mask)];
+  uint32_t* above = below + 1;
   uint32_t below_length = 0;  // bytes in common with every position below
   uint32_t above_length = 0;
   size_t count = 0;
   for (int depth = depth_;; --depth) {
-    if (candidate == none || pos - static_cast<size_t>(candidate) > farthest_match_distance || depth == 0) {
+    uint32_t distance = at - candidate;
+    if (distance > farthest_match_distance || depth == 0) {
       // The rest of the tree is older (or not worth the time): cut it off.
-      *below = *above = none;
+      *below = *above = 0;
       break;
     }
-    const uint8_t* there = data_ + candidate;
-    int32_t* pair = &children_[2 * (static_cast<uint32_t>(candidate) & slot_mask)];
+    const uint8_t* there = here - distance;
+    uint32_t* pair = &children_[2 * (candidate & slot_mask)];
     uint32_t length = std::min(below_length, above_length);
     if (there[length] == here[length]) {
       length = common_length(here, there, length + 1, limit);
       if (length > longest) {
         longest = length;
-        if (out) out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(pos - candidate)};
+        if (out) out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
       }
       if (length == limit) {
-        // As good as equal: `pos` takes the candidate's place and children.
+        // As good as equal: `at` takes the candidate's place and children.
         *below = pair[0];
         *above = pair[1];
         break;
@@ -106,7 +120,7 @@ size_t match_finder::walk(size_t pos, match_candidate* out, uint32_t longest) {
 
 // Adds, for distance codes the tree walk did not offer, the longest match the
 // chain of the position's hash finds in them; keeps one candidate per code.
-size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size_t count) {
+size_t match_finder::add_chain_candidates(uint32_t at, match_candidate* out, size_t count) {
   // A match taken whole needs no others. (The tree's candidates come by
   // increasing length: the last is the longest.)
   bool taken_whole = count > 0 && out[count - 1].length >= nice_length_;
@@ -114,7 +128,7 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
   // costs the same and reaches further.
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    uint16_t& entry = code_entry_[distance_code(out[i].distance)];
+    uint16_t& entry = code_entry_[distance_symbol(out[i].distance)];
     if (entry) {
       out[entry - 1] = out[i];  // longer, as the walk finds them
     } else {
@@ -123,14 +137,14 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
     }
   }
   count = kept;
-  const uint8_t* here = data_ + pos;
-  uint32_t limit = static_cast<uint32_t>(std::min<size_t>(nice_length_, size_ - pos));
+  const uint8_t* here = bytes_at(at);
+  uint32_t limit = std::min(nice_length_, left_at(at));
   // Positions of 4 bytes or more have a chain.
-  int32_t candidate = taken_whole || size_ - pos < 4 ? none : older_[pos & slot_mask];
-  for (int steps = chain_; steps > 0 && candidate != none; --steps) {
-    size_t distance = pos - static_cast<size_t>(candidate);
+  uint32_t candidate = taken_whole || left_at(at) < 4 ? 0 : older_[at & slot_mask];
+  for (int steps = chain_; steps > 0; --steps) {
+    uint32_t distance = at - candidate;
     if (distance > farthest_match_distance) break;
-    uint16_t& entry = code_entry_[distance_code(static_cast<uint32_t>(distance))];
+    uint16_t& entry = code_entry_[distance_symbol(distance)];
     uint32_t known = entry ? out[entry - 1].length : 2;
     const uint8_t* there = here - distance;
     if (known < limit && there[known] == here[known]) {
@@ -145,9 +159,9 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
         }
       }
     }
-    candidate = older_[static_cast<uint32_t>(candidate) & slot_mask];
+    candidate = older_[candidate & slot_mask];
   }
-  for (size_t i = 0; i < count; ++i) code_entry_[distance_code(out[i].distance)] = 0;
+  for (size_t i = 0; i < count; ++i) code_entry_[distance_symbol(out[i].distance)] = 0;
   // By length, the nearer of equal lengths last.
   for (size_t i = 1; i < count; ++i) {
     match_candidate c = out[i];
@@ -163,55 +177,62 @@ size_t match_finder::add_chain_candidates(size_t pos, match_candidate* out, size
 }
 
 size_t match_finder::find(size_t pos, match_candidate* out) {
+  uint32_t at = origin_ + static_cast<uint32_t>(pos);
+  const uint8_t* here = bytes_at(at);
+  uint32_t left = left_at(at);
   size_t count = 0;
   uint32_t longest = 1;
-  if (size_ - pos >= 2) {
-    uint32_t pair = data_[pos] | data_[pos + 1] << 8;
-    int32_t previous = pair_head_[pair];
-    pair_head_[pair] = static_cast<int32_t>(pos);
-    if (previous != none && pos - static_cast<size_t>(previous) <= farthest_match_distance) {
-      out[count++] = {2, static_cast<uint16_t>(pos - previous)};
+  if (left >= 2) {
+    uint32_t& head = pair_head_[here[0] | here[1] << 8];
+    uint32_t distance = at - head;
+    head = at;
+    if (distance <= farthest_match_distance) {
+      out[count++] = {2, static_cast<uint16_t>(distance)};
       longest = 2;
     }
   }
-  if (size_ - pos >= 3) {
+  if (left >= 3) {
     // The nearest 3-byte match: the first position of the same hash with the
     // same bytes (another value of the hash may have come in between).
-    const uint8_t* here = data_ + pos;
-    int32_t previous = enter_triple(pos);
-    for (int steps = 0; steps < 4 && previous != none; ++steps) {
-      size_t distance = pos - static_cast<size_t>(previous);
+    uint32_t previous = enter_triple(at);
+    for (int steps = 0; steps < 4; ++steps) {
+      uint32_t distance = at - previous;
       if (distance > farthest_match_distance) break;
       const uint8_t* there = here - distance;
       if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
-        uint32_t limit = static_cast<uint32_t>(std::min<size_t>(nice_length_, size_ - pos));
-        uint32_t length = common_length(here, there, 3, limit);
+        uint32_t length = common_length(here, there, 3, std::min(nice_length_, left));
         if (longest == 2 && out[count - 1].distance == distance) --count;
         out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
         longest = length;
         break;
       }
-      previous = triple_older_[static_cast<uint32_t>(previous) & slot_mask];
+      previous = triple_older_[previous & slot_mask];
     }
   }
-  if (size_ - pos >= 4) count += walk(pos, out + count, longest);
-  if (chain_ > 0) count = add_chain_candidates(pos, out, count);
+  if (left >= 4) count += walk(at, out + count, longest);
+  if (chain_ > 0) count = add_chain_candidates(at, out, count);
   return count;
 }
 
-int32_t match_finder::enter_triple(size_t pos) {
-  uint32_t key = data_[pos] | data_[pos + 1] << 8 | data_[pos + 2] << 16;
-  int32_t& head = triple_head_[(key * 2654435761u) >> (32 - tree_hash_bits)];
-  int32_t previous = head;
-  triple_older_[pos & slot_mask] = previous;
-  head = static_cast<int32_t>(pos);
+uint32_t match_finder::enter_triple(uint32_t at) {
+  const uint8_t* here = bytes_at(at);
+  uint32_t key = here[0] | here[1] << 8 | here[2] << 16;
+  uint32_t& head = triple_head_[(key * 2654435761u) >> (32 - tree_hash_bits)];
+  uint32_t previous = head;
+  triple_older_[at & slot_mask] = previous;
+  head = at;
   return previous;
 }
 
 void match_finder::skip(size_t pos) {
-  if (size_ - pos >= 2) pair_head_[data_[pos] | data_[pos + 1] << 8] = static_cast<int32_t>(pos);
-  if (size_ - pos >= 3) enter_triple(pos);
-  if (size_ - pos >= 4) walk(pos, nullptr, UINT32_MAX);
+  uint32_t at = origin_ + static_cast<uint32_t>(pos);
+  uint32_t left = left_at(at);
+  if (left >= 2) {
+    const uint8_t* here = bytes_at(at);
+    pair_head_[here[0] | here[1] << 8] = at;
+  }
+  if (left >= 3) enter_triple(at);
+  if (left >= 4) walk(at, nullptr, UINT32_MAX);
 }
 
 }  // namespace quorvex::pack

@@ -95,11 +95,15 @@ void payload_writer::add_folder(const std::string& name) {
   }
 }
 
-void payload_writer::add_coded_file(const std::string& name, const file_times& times, uint32_t expanded_size,
-                                    const std::vector<uint8_t>& coded) {
+void payload_writer::add_file_record(const std::string& name, const file_times& times, uint32_t expanded_size) {
   check_file_name(name);
   add_name(name);
   add_file_fields(times, expanded_size);
+}
+
+void payload_writer::add_coded_file(const std::string& name, const file_times& times, uint32_t expanded_size,
+                                    const std::vector<uint8_t>& coded) {
+  add_file_record(name, times, expanded_size);
   add_bytes(coded);
 }
 

@@ -46,6 +46,8 @@ class payload_writer {
   // A file whose coded data is given as it stands (hand-made streams).
   void add_coded_file(const std::string& name, const file_times& times, uint32_t expanded_size,
                       const std::vector<uint8_t>& coded);
+  // A file's record alone; its coded data follows it.
+  void add_file_record(const std::string& name, const file_times& times, uint32_t expanded_size);
 
   // The pieces, for fixtures that need a record exactly so.
   // The name in its shorter form (see name_record).
@@ -56,7 +58,12 @@ class payload_writer {
   void add_bytes(const std::vector<uint8_t>& bytes);
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t> take() { return std::move(bytes_); }
+  // The bytes so far; the writer goes on from none.
+  std::vector<uint8_t> take() {
+    std::vector<uint8_t> taken;
+    taken.swap(bytes_);
+    return taken;
+  }
   // The name of the last record, as the extractor will have resolved it.
   const std::string& previous_name() const { return previous_; }
 

@@ -2,13 +2,13 @@
 // needs the encoder.
 #include <stdexcept>
 
+#include "archive/format.h"
 #include "pack/payload.h"
 
 namespace quorvex::pack {
 
 void payload_writer::add_file(const std::string& name, const file_times& times, const uint8_t* data, size_t size) {
-  // The extractor compares sizes as signed 32-bit numbers.
-  if (size >= 0x80000000u) throw std::invalid_argument("a file of 2 GiB or more cannot be stored: " + name);
+  if (size >= static_cast<uint64_t>(size_limit)) throw std::invalid_argument("a file of 2 GiB or more cannot be stored: " + name);
   add_coded_file(name, times, static_cast<uint32_t>(size), encode_entry(data, size, effort_));
 }
 

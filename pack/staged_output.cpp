@@ -76,9 +76,14 @@ staged_output::~staged_output() {
 }
 
 void staged_output::write(const std::vector<uint8_t>& bytes) {
+  write_at(written_, bytes);
+  written_ += bytes.size();
+}
+
+void staged_output::write_at(uint64_t offset, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t written = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw refusal(cannot_write(final_path_, written < 0 ? errno : ENOSPC));
     done += static_cast<size_t>(written);

@@ -20,7 +20,11 @@ class staged_output {
   staged_output& operator=(const staged_output&) = delete;
 
   file_identity identity() const { return identity_; }
+  // Appends `bytes`.
   void write(const std::vector<uint8_t>& bytes);
+  // Writes `bytes` over what stands at `offset` (for a header whose fields
+  // are known at the end).
+  void write_at(uint64_t offset, const std::vector<uint8_t>& bytes);
   // Flushes the file to disk and renames it into place.
   void commit();
 
@@ -30,6 +34,7 @@ class staged_output {
   int fd_ = -1;
   file_identity identity_{};
   bool committed_ = false;
+  uint64_t written_ = 0;  // where write() appends
 };
 
 }  // namespace quorvex::pack

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "archive/format.h"
 #include "pack/archive_names.h"
 #include "pack/entry_times.h"
 #include "pack/refusal.h"
@@ -20,9 +21,7 @@ namespace quorvex::pack {
 
 namespace {
 
-// The extractor compares sizes as signed 32-bit numbers.
-constexpr uint64_t size_limit = uint64_t{1} << 31;
-// Names this long may pass the 259 bytes of a Windows path once the
+// Names this long may pass the longest full path of the extractor once the
 // destination folder stands in front.
 constexpr size_t long_name = 200;
 
@@ -72,7 +71,7 @@ std::string join(const std::vector<std::string>& parts, char separator) {
 
 class walker {
  public:
-  explicit walker(const walk_settings& settings) : settings_(settings) {}
+  walker(const walk_settings& settings) : settings_(settings) {}
 
   void walk(const pack_input& input) {
     bool absolute = !input.path.empty() && input.path[0] == '/';
@@ -108,7 +107,8 @@ class walker {
       }
       if (entry.name.size() > long_name) {
         warn("'" + entry.shown + "' has a name of " + std::to_string(entry.name.size()) +
-             " bytes: with the destination folder in front it may pass the 259 bytes of a Windows path");
+             " bytes: with the destination folder in front it may pass the " +
+             std::to_string(longest_full_path) + " bytes of a Windows path");
       }
       entries.push_back(std::move(entry));
     }
@@ -136,7 +136,7 @@ class walker {
     if (item.is_folder()) {
       visit_folder(path, names, archive_names, item);
     } else if (item.is_file()) {
-      if (item.status.stx_size >= size_limit) {
+      if (item.status.stx_size >= static_cast<uint64_t>(size_limit)) {
         throw refusal("cannot store '" + path + "': it has " + std::to_string(item.status.stx_size) +
                       " bytes; a file must stay below 2^31 (2147483648) bytes");
       }

@@ -24,7 +24,10 @@ struct platform_file {
   bool is_open;
 };
 
-enum path_kind : uint8_t { path_absent = 0, path_file = 1, path_folder = 2 };
+// path_link: a symbolic link, not followed. Only the POSIX layer reports one,
+// below the destination the tool names (posix_files_confine_to); to the
+// logic it is something in the way of a folder and an existing file.
+enum path_kind : uint8_t { path_absent = 0, path_file = 1, path_folder = 2, path_link = 3 };
 
 struct file_layer {
   // Opens an existing file read-only, sharing reading and writing with others.
@@ -40,14 +43,13 @@ struct file_layer {
   // error; an outright failure returns -1 and leaves an I/O result.
   int32_t (*read_counted)(platform_file* file, void* buffer, int32_t count);
   void (*write_exact)(platform_file* file, const void* buffer, int32_t count);
-  bool (*at_end)(platform_file* file);
   // On a file that is not open it only leaves an error in the I/O result.
   void (*close)(platform_file* file);
   void (*remove)(const char* path);
   int (*io_result)();
 
   // FindFirstFileA and FindClose: does something of that name exist, and is it
-  // a folder? `path` has no trailing backslash.
+  // a folder (or, on POSIX, a link)? `path` has no trailing backslash.
   path_kind (*find_path)(const char* path);
   bool (*create_folder)(const char* path);
   bool (*set_times)(platform_file* file, const file_time* creation, const file_time* last_access,

@@ -42,7 +42,7 @@ const source_file source_files[] = {
     {"資料/ソフト/readme", 40961},
 };
 
-class round_trip : public ::testing::Test {
+class CliRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
     time_t when = 1500000000;
@@ -66,7 +66,7 @@ class round_trip : public ::testing::Test {
   fs::path archive = dir / "made.exe";
 };
 
-TEST_F(round_trip, list_names_every_file_with_its_size_and_last_write_time) {
+TEST_F(CliRoundTrip, ListNamesEveryFileWithItsSizeAndLastWriteTime) {
   cli_result listed = run_cli({"list", "--json", archive.string()});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   for (const source_file& f : source_files) {
@@ -79,7 +79,7 @@ TEST_F(round_trip, list_names_every_file_with_its_size_and_last_write_time) {
   EXPECT_NE(listed.out.find("{\"name\":\"空のフォルダ\",\"type\":\"dir\""), std::string::npos) << listed.out;
 }
 
-TEST_F(round_trip, test_finds_the_archive_sound_with_every_file_and_byte) {
+TEST_F(CliRoundTrip, TestFindsTheArchiveSoundWithEveryFileAndByte) {
   cli_result tested = run_cli({"test", archive.string()});
   ASSERT_EQ(tested.exit_code, 0) << tested.err;
   size_t bytes = 0;
@@ -89,7 +89,7 @@ TEST_F(round_trip, test_finds_the_archive_sound_with_every_file_and_byte) {
   EXPECT_NE(tested.out.find(std::to_string(bytes) + " bytes\n"), std::string::npos) << tested.out;
 }
 
-TEST_F(round_trip, extract_restores_every_byte_and_last_write_time) {
+TEST_F(CliRoundTrip, ExtractRestoresEveryByteAndLastWriteTime) {
   cli_result extracted = run_cli({"extract", archive.string(), "-d", (dir / "restored").string()});
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   std::map<std::string, std::string> source = tree_of(tree), restored = tree_of(dir / "restored");

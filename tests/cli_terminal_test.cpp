@@ -12,7 +12,7 @@ namespace {
 using quorvex::pack::header_fields;
 using quorvex::pack::payload_writer;
 
-class cli_terminal : public ::testing::Test {
+class CliTerminal : public ::testing::Test {
  protected:
   std::string write_archive(const std::vector<uint8_t>& payload, const header_fields& header = {}) {
     write_file(dir / "archive.exe", archive_file_bytes(header, payload));
@@ -36,7 +36,7 @@ header_fields protected_header() {
   return header;
 }
 
-TEST_F(cli_terminal, the_password_is_typed_without_echo_and_may_be_typed_again) {
+TEST_F(CliTerminal, ThePasswordIsTypedWithoutEchoAndMayBeTypedAgain) {
   std::string archive = write_archive(two_files(), protected_header());
   cli_result r = run_cli_on_terminal({"test", archive}, {{"Password for " + archive + ": ", "wrong-one\n"},
                                                          {"wrong password", ""},
@@ -47,7 +47,7 @@ TEST_F(cli_terminal, the_password_is_typed_without_echo_and_may_be_typed_again) 
   EXPECT_EQ(r.out.find("right-one"), std::string::npos) << r.out;
 }
 
-TEST_F(cli_terminal, no_password_ends_with_code_3_and_ctrl_c_at_the_prompt_with_code_7) {
+TEST_F(CliTerminal, NoPasswordEndsWithCode3AndCtrlCAtThePromptWithCode7) {
   std::string archive = write_archive(two_files(), protected_header());
   EXPECT_EQ(run_cli_on_terminal({"test", archive}, {{"Password for", "\x04"}}).exit_code, 3);
   EXPECT_EQ(run_cli_on_terminal({"test", archive}, {{"Password for", "\x03"}}).exit_code, 7);
@@ -56,13 +56,23 @@ TEST_F(cli_terminal, no_password_ends_with_code_3_and_ctrl_c_at_the_prompt_with_
   EXPECT_EQ(thrice.exit_code, 3) << thrice.out;
 }
 
+std::string question(const std::string& name) {
+  return name + " already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ";
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 struct answer_case {
   std::string keys;
   int exit_code;
   std::string one, two;  // the files afterwards
 };
 
-TEST_F(cli_terminal, the_overwrite_question_takes_yes_no_cancel_and_ctrl_c) {
+TEST_F(CliTerminal, TheOverwriteQuestionTakesYesNoCancelAndCtrlC) {
   const answer_case cases[] = {
       {"y\n", 0, "A", "aaaaa"},
       {"n\n", 0, "old", "aaaaa"},
@@ -73,12 +83,37 @@ TEST_F(cli_terminal, the_overwrite_question_takes_yes_no_cancel_and_ctrl_c) {
   for (const answer_case& c : cases) {
     std::filesystem::remove_all(dir / "out");
     write_file(dir / "out" / "one.txt", std::string("old"));
-    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()},
-                                       {{"one.txt already exists. Overwrite it? [y]es, [n]o, [c]ancel: ", c.keys}});
+    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()}, {{question("one.txt"), c.keys}});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     auto files = tree_of(dir / "out");
     EXPECT_EQ(files["one.txt"], c.one) << c.keys;
     EXPECT_EQ(files["two.txt"], c.two) << c.keys;
+  }
+}
+
+// Three files exist; a fourth is new. One answer decides them all.
+TEST_F(CliTerminal, AllAndNoneAnswerTheQuestionForEveryLaterFileToo) {
+  const answer_case cases[] = {
+      {"a\n", 0, "A", "aaaaa"},
+      {"N\n", 0, "old", "old"},
+  };
+  payload_writer writer;
+  writer.add_coded_file("one.txt", {}, 1, coded_one_a().coded);
+  writer.add_coded_file("two.txt", {}, 5, coded_five_a().coded);
+  writer.add_coded_file("sub\\three.txt", {}, 1, coded_one_a().coded);
+  writer.add_coded_file("new.txt", {}, 1, coded_one_a().coded);
+  std::string archive = write_archive(writer.take());
+  for (const answer_case& c : cases) {
+    std::filesystem::remove_all(dir / "out");
+    for (const char* name : {"one.txt", "two.txt", "sub/three.txt"}) write_file(dir / "out" / name, std::string("old"));
+    cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()}, {{question("one.txt"), c.keys}});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_EQ(count_of(r.out, "already exists"), 1u) << r.out;
+    auto files = tree_of(dir / "out");
+    EXPECT_EQ(files["one.txt"], c.one) << c.keys;
+    EXPECT_EQ(files["two.txt"], c.two) << c.keys;
+    EXPECT_EQ(files["sub/three.txt"], c.one) << c.keys;
+    EXPECT_EQ(files["new.txt"], "A") << c.keys;
   }
 }
 
@@ -93,7 +128,7 @@ std::vector<uint8_t> noisy_bytes(size_t size) {
   return data;
 }
 
-TEST_F(cli_terminal, ctrl_c_while_a_file_is_written_deletes_it_and_keeps_the_files_before) {
+TEST_F(CliTerminal, CtrlCWhileAFileIsWrittenDeletesItAndKeepsTheFilesBefore) {
   payload_writer writer(quorvex::pack::level::fast);
   writer.add_coded_file("first.txt", {}, 1, coded_one_a().coded);
   writer.add_file("big.bin", {}, noisy_bytes(24 << 20));
@@ -105,6 +140,21 @@ TEST_F(cli_terminal, ctrl_c_while_a_file_is_written_deletes_it_and_keeps_the_fil
   EXPECT_EQ(r.exit_code, 7) << r.out;
   EXPECT_NE(r.out.find("%"), std::string::npos);
   EXPECT_EQ(tree_of(dir / "out"), (std::map<std::string, std::string>{{"first.txt", "A"}}));
+}
+
+// On a terminal the progress line is drawn at least once; -q leaves the
+// terminal blank.
+TEST_F(CliTerminal, QuietLeavesTheTerminalBlank) {
+  std::string archive = write_archive(two_files());
+  cli_result shown = run_cli_on_terminal({"extract", archive, "-d", out()}, {});
+  EXPECT_EQ(shown.exit_code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("written  "), std::string::npos) << shown.out;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"test", "-q", archive}, {"extract", "-q", archive, "-d", out() + "2"}}) {
+    cli_result quiet = run_cli_on_terminal(arguments, {});
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "") << arguments[0];
+  }
 }
 
 }  // namespace

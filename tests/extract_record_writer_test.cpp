@@ -24,7 +24,7 @@ struct form_case {
   bytes record;
 };
 
-TEST(record_writer, takes_the_prefix_form_only_where_it_is_shorter) {
+TEST(RecordWriter, TakesThePrefixFormOnlyWhereItIsShorter) {
   const form_case cases[] = {
       {"nothing in common", "abc", "xyz", join(text("xyz"), {0})},
       {"two bytes in common cost as much as they save", "ab1", "ab2", join(text("ab2"), {0})},
@@ -41,7 +41,7 @@ TEST(record_writer, takes_the_prefix_form_only_where_it_is_shorter) {
   for (const form_case& c : cases) EXPECT_EQ(name_record(c.previous, c.name), c.record) << c.what;
 }
 
-TEST(record_writer, refuses_what_it_cannot_write) {
+TEST(RecordWriter, RefusesWhatItCannotWrite) {
   EXPECT_THROW(name_record("abc", "*x"), std::invalid_argument) << "no plain form, nothing in common";
   EXPECT_THROW(name_record("x", "*x"), std::invalid_argument) << "a one-byte previous name it does not begin with";
   EXPECT_THROW(name_record("", std::string("a\0b", 3)), std::invalid_argument);
@@ -50,7 +50,7 @@ TEST(record_writer, refuses_what_it_cannot_write) {
   EXPECT_THROW(writer.add_coded_file(".", {}, 0, {}), std::invalid_argument);
 }
 
-TEST(record_writer, everything_it_writes_reads_back_as_the_same_names) {
+TEST(RecordWriter, EverythingItWritesReadsBackAsTheSameNames) {
   extraction_fixture run;
   payload_writer writer;
   writer.add_coded_file("*first", {}, 1, coded_one_a().coded);

@@ -39,7 +39,7 @@ struct name_case {
   tree expected;
 };
 
-TEST(extract_names, both_name_forms_resolve_against_the_previous_name) {
+TEST(ExtractNames, BothNameFormsResolveAgainstThePreviousName) {
   const std::string hyo = cp932("表");
   const name_case cases[] = {
       {"plain names, a folder and a file in it",
@@ -102,7 +102,7 @@ TEST(extract_names, both_name_forms_resolve_against_the_previous_name) {
   }
 }
 
-TEST(extract_names, a_lone_full_stop_is_the_destination_folder_itself) {
+TEST(ExtractNames, ALoneFullStopIsTheDestinationFolderItself) {
   extraction_fixture run;
   payload_writer writer;
   writer.add_folder("");
@@ -111,7 +111,7 @@ TEST(extract_names, a_lone_full_stop_is_the_destination_folder_itself) {
   EXPECT_TRUE(tree_of(run.out()).empty());
 }
 
-TEST(extract_files, a_file_gets_its_content_and_times_and_the_status_line_names_it) {
+TEST(ExtractFiles, AFileGetsItsContentAndTimesAndTheStatusLineNamesIt) {
   extraction_fixture run;
   payload_writer writer;
   const file_times times{filetime_of(1000000000), filetime_of(1200000000, 5000), filetime_of(1300000000, 700)};
@@ -131,7 +131,7 @@ TEST(extract_files, a_file_gets_its_content_and_times_and_the_status_line_names_
   EXPECT_FALSE(output_file.is_open);
 }
 
-TEST(extract_files, a_protected_archive_extracts_once_the_password_has_passed) {
+TEST(ExtractFiles, AProtectedArchiveExtractsOnceThePasswordHasPassed) {
   extraction_fixture run;
   run.header.protection_byte = 1;
   run.header.password = "key";
@@ -143,7 +143,7 @@ TEST(extract_files, a_protected_archive_extracts_once_the_password_has_passed) {
   EXPECT_EQ(tree_of(run.out()), (tree{{"d/", ""}, {"d/five.txt", "aaaaa"}}));
 }
 
-TEST(extract_files, an_empty_file_is_made_with_its_times_and_the_next_record_follows_its_size) {
+TEST(ExtractFiles, AnEmptyFileIsMadeWithItsTimesAndTheNextRecordFollowsItsSize) {
   extraction_fixture run;
   payload_writer writer;
   const file_times times{0, filetime_of(1400000000), filetime_of(1500000000)};
@@ -158,7 +158,7 @@ TEST(extract_files, an_empty_file_is_made_with_its_times_and_the_next_record_fol
   EXPECT_EQ(scripted.pump_count, 1) << "an empty entry pumps nothing";
 }
 
-TEST(extract_files, a_folder_entry_leaves_the_status_line_alone) {
+TEST(ExtractFiles, AFolderEntryLeavesTheStatusLineAlone) {
   extraction_fixture run;
   payload_writer writer;
   add_empty_file(writer, "f");
@@ -169,7 +169,7 @@ TEST(extract_files, a_folder_entry_leaves_the_status_line_alone) {
 }
 
 // "old.txt" exists before the run; the archive holds "old.txt", then "next.txt".
-class overwrite_question : public ::testing::Test {
+class OverwriteQuestion : public ::testing::Test {
  protected:
   void SetUp() override {
     write_file(run.out() / "old.txt", std::string("old"));
@@ -192,7 +192,7 @@ class overwrite_question : public ::testing::Test {
   std::string old_path, next_path;
 };
 
-TEST_F(overwrite_question, names_the_path_and_asks_yes_no_cancel) {
+TEST_F(OverwriteQuestion, NamesThePathAndAsksYesNoCancel) {
   scripted.replies = {reply_yes};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
   ASSERT_EQ(scripted.messages.size(), 1u);
@@ -202,7 +202,7 @@ TEST_F(overwrite_question, names_the_path_and_asks_yes_no_cancel) {
   EXPECT_TRUE(scripted.messages[0].owned);
 }
 
-TEST_F(overwrite_question, yes_replaces_the_file) {
+TEST_F(OverwriteQuestion, YesReplacesTheFile) {
   scripted.replies = {reply_yes};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"old.txt", "aaaaa"}, {"next.txt", "A"}}));
@@ -210,7 +210,7 @@ TEST_F(overwrite_question, yes_replaces_the_file) {
   EXPECT_EQ(scripted.statuses[1], cp932("解凍中:") + old_path);
 }
 
-TEST_F(overwrite_question, no_skips_the_file_but_reads_through_its_data) {
+TEST_F(OverwriteQuestion, NoSkipsTheFileButReadsThroughItsData) {
   scripted.replies = {reply_no};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"old.txt", "old"}, {"next.txt", "A"}}));
@@ -221,7 +221,7 @@ TEST_F(overwrite_question, no_skips_the_file_but_reads_through_its_data) {
   EXPECT_EQ(cancel_requested, 0);
 }
 
-TEST_F(overwrite_question, cancel_ends_the_run_at_once_and_touches_nothing) {
+TEST_F(OverwriteQuestion, CancelEndsTheRunAtOnceAndTouchesNothing) {
   scripted.replies = {reply_cancel};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
   EXPECT_EQ(cancel_requested, 1);
@@ -245,7 +245,7 @@ struct cancel_click_case {
   tree after;
 };
 
-TEST_F(overwrite_question, a_cancel_clicked_while_it_is_open_takes_effect_after_the_reply) {
+TEST_F(OverwriteQuestion, ACancelClickedWhileItIsOpenTakesEffectAfterTheReply) {
   user_front front = scripted_user_front;
   front.show_message = reply_after_cancel_click;
   const cancel_click_case cases[] = {
@@ -262,6 +262,29 @@ TEST_F(overwrite_question, a_cancel_clicked_while_it_is_open_takes_effect_after_
   }
 }
 
+// A front's chooser that leaves out the entries whose names start with "s".
+bool all_but_s(bool) { return text_c_str(&previous_name)[0] != 's'; }
+
+TEST(ExtractFiles, AnEntryTheChooserLeavesOutIsDecodedAndSkippedWithoutAQuestionOrAFolder) {
+  extraction_fixture run;
+  write_file(run.out() / "s.txt", std::string("old"));  // would be asked about
+  payload_writer writer;
+  writer.add_folder("sdir");
+  add_sample(writer, "s.txt", coded_five_a());
+  add_sample(writer, "sub\\x", coded_one_a());
+  add_sample(writer, "kept.txt", coded_one_a());
+  entry_chooser = all_but_s;
+  EXPECT_EQ(run.extract(writer.bytes()), -1);
+  entry_chooser = nullptr;
+  EXPECT_EQ(tree_of(run.out()), (tree{{"s.txt", "old"}, {"kept.txt", "A"}}));
+  EXPECT_TRUE(scripted.messages.empty());
+  const std::string out = run.out_text();
+  EXPECT_EQ(scripted.statuses,
+            (std::vector<std::string>{cp932("処理中:") + out + "s.txt", cp932("スキップ中:") + out + "s.txt",
+                                      cp932("処理中:") + out + "sub\\x", cp932("スキップ中:") + out + "sub\\x",
+                                      cp932("処理中:") + out + "kept.txt", cp932("解凍中:") + out + "kept.txt"}));
+}
+
 // Finds go through the POSIX layer and are recorded.
 std::vector<std::string> looked_up;
 path_kind recording_find(const char* path) {
@@ -275,7 +298,7 @@ file_layer make_recording_layer() {
 }
 const file_layer recording_layer = make_recording_layer();
 
-TEST(extract_files, a_skipped_file_still_walks_its_folder_chain) {
+TEST(ExtractFiles, ASkippedFileStillWalksItsFolderChain) {
   extraction_fixture run;
   write_file(run.out() / "d" / "old.txt", std::string("old"));
   payload_writer writer;
@@ -289,7 +312,7 @@ TEST(extract_files, a_skipped_file_still_walks_its_folder_chain) {
   EXPECT_EQ(looked_up.back(), out + "d") << "the last folder of the chain";
 }
 
-TEST(extract_files, an_existing_folder_in_a_files_place_is_asked_about_then_cannot_be_written) {
+TEST(ExtractFiles, AnExistingFolderInAFilesPlaceIsAskedAboutThenCannotBeWritten) {
   extraction_fixture run;
   std::filesystem::create_directories(run.out() / "x.txt");
   payload_writer writer;
@@ -303,7 +326,7 @@ TEST(extract_files, an_existing_folder_in_a_files_place_is_asked_about_then_cann
   EXPECT_EQ(tree_of(run.out()), (tree{{"first", ""}, {"x.txt/", ""}}));
 }
 
-TEST(extract_files, a_file_where_a_parent_folder_belongs_ends_the_run_through_the_folder_failure) {
+TEST(ExtractFiles, AFileWhereAParentFolderBelongsEndsTheRunThroughTheFolderFailure) {
   extraction_fixture run;
   write_file(run.out() / "a", std::string("file"));
   payload_writer writer;
@@ -315,7 +338,7 @@ TEST(extract_files, a_file_where_a_parent_folder_belongs_ends_the_run_through_th
 }
 
 // Three files; Cancel is pressed at the pump of the second one.
-class cancel_in_progress : public ::testing::Test {
+class CancelInProgress : public ::testing::Test {
  protected:
   void SetUp() override {
     add_sample(writer, "first.txt", coded_one_a());
@@ -329,7 +352,7 @@ class cancel_in_progress : public ::testing::Test {
   payload_writer writer;
 };
 
-TEST_F(cancel_in_progress, deletes_the_file_being_written_and_keeps_the_earlier_ones) {
+TEST_F(CancelInProgress, DeletesTheFileBeingWrittenAndKeepsTheEarlierOnes) {
   ASSERT_EQ(run.extract(writer.bytes()), -1);
   EXPECT_EQ(cancel_requested, 1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"first.txt", "A"}}));
@@ -337,7 +360,7 @@ TEST_F(cancel_in_progress, deletes_the_file_being_written_and_keeps_the_earlier_
   EXPECT_FALSE(archive_file.is_open);
 }
 
-TEST_F(cancel_in_progress, during_a_skipped_file_deletes_nothing) {
+TEST_F(CancelInProgress, DuringASkippedFileDeletesNothing) {
   write_file(run.out() / "second.txt", std::string("kept"));
   scripted.replies = {reply_no};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
@@ -345,7 +368,7 @@ TEST_F(cancel_in_progress, during_a_skipped_file_deletes_nothing) {
   EXPECT_EQ(tree_of(run.out()), (tree{{"first.txt", "A"}, {"second.txt", "kept"}}));
 }
 
-TEST(extract_stream, a_stream_that_ends_inside_a_record_ends_the_run_at_the_next_read) {
+TEST(ExtractStream, AStreamThatEndsInsideARecordEndsTheRunAtTheNextRead) {
   payload_writer head;
   head.add_folder("d");
   add_sample(head, "d\\done.txt", coded_one_a());
@@ -378,7 +401,7 @@ struct fault_case {
   tree remains;
 };
 
-TEST(extract_stream, a_failing_output_file_ends_the_run_and_deletes_it_while_open) {
+TEST(ExtractStream, AFailingOutputFileEndsTheRunAndDeletesItWhileOpen) {
   const fault_case cases[] = {
       {"the times cannot be set", [] { fault_plan p; p.fail_set_times = 2; return p; }(), {{"a", "A"}}},
       {"the write fails", [] { fault_plan p; p.fail_write = 2; return p; }(), {{"a", "A"}}},

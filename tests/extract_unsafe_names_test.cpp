@@ -9,6 +9,7 @@
 #include "platform/posix/posix_files.h"
 #include "support/cp932.h"
 #include "support/extraction_fixture.h"
+#include "support/name_cases.h"
 #include "support/scripted_front.h"
 #include "support/temp_dir.h"
 
@@ -20,51 +21,23 @@ using tree = std::map<std::string, std::string>;
 
 const std::string hyo = cp932("表");
 
-// Names refused wherever they stand.
-const std::vector<std::string> hostile_names = {
-    "..\\evil.txt",
-    "a\\..\\..\\evil.txt",
-    "a\\..",
-    "..",
-    "...\\x",
-    ". .\\x",
-    "a\\ \\b",
-    "a\\.\\b",
-    "..\\.",
-    "\\evil.txt",
-    "\\\\server\\share\\evil.txt",
-    "/evil.txt",
-    "a/../../evil.txt",
-    "C:evil.txt",
-    "C:\\evil.txt",
-    "file.txt:stream",
-    "tab\there",
-    "new\nline",
-    "a\\\\b",
-    "a\\",
-    "",
-    "CON",
-    "con.txt",
-    "Lpt9.log",
-    "aux\\x",
-    "a\\NUL",
-    "nul.tar.gz",
-    "COM1 .txt",
-    "prn ",
-    hyo + "\\..\\x",
-};
+// Names refused wherever they stand (the maker refuses them too).
+const std::vector<std::string>& hostile_names = unsafe_entry_names();
 
-TEST(unsafe_names, every_hostile_kind_is_refused) {
+TEST(UnsafeNames, EveryHostileKindIsRefused) {
   for (const std::string& name : hostile_names) {
     EXPECT_FALSE(name_is_safe(name.c_str(), cp932_char_next)) << utf8(name);
   }
 }
 
-TEST(unsafe_names, names_that_only_look_alike_are_accepted) {
-  const std::string accepted[] = {
-      "a\\.", ".", "..x", ".x", "x..", "a.b.c", "CONSOLE.txt", "COM10", "COM0", "LPT", "com", "ICON.png",
-      "a\\b\\c.txt", hyo + ".", hyo + "\\" + hyo, "a b\\c d", "x\\" + hyo + "..",
-  };
+TEST(UnsafeNames, NamesThatOnlyLookAlikeAreAccepted) {
+  std::vector<std::string> accepted = names_safe_everywhere();
+  // Accepted here, refused by the maker: a folder's final ".", and names
+  // ending in dots, which Windows would strip.
+  for (const std::string& name : {std::string("a\\."), std::string("."), std::string("x.."), hyo + ".",
+                                  "x\\" + hyo + ".."}) {
+    accepted.push_back(name);
+  }
   for (const std::string& name : accepted) EXPECT_TRUE(name_is_safe(name.c_str(), cp932_char_next)) << utf8(name);
 }
 
@@ -100,7 +73,7 @@ void expect_refused(extraction_fixture& run, int code, const std::string& name, 
   EXPECT_EQ(tree_of(run.out()), expected_out);
 }
 
-TEST(unsafe_names, are_refused_in_the_plain_form_and_the_entries_before_stay) {
+TEST(UnsafeNames, AreRefusedInThePlainFormAndTheEntriesBeforeStay) {
   for (const std::string& name : hostile_names) {
     extraction_fixture run;
     payload_writer writer;
@@ -112,7 +85,7 @@ TEST(unsafe_names, are_refused_in_the_plain_form_and_the_entries_before_stay) {
   }
 }
 
-TEST(unsafe_names, are_refused_in_the_prefix_form) {
+TEST(UnsafeNames, AreRefusedInThePrefixForm) {
   for (const std::string& name : hostile_names) {
     extraction_fixture run;
     payload_writer writer;
@@ -131,7 +104,7 @@ struct assembled_case {
   tree made_before;
 };
 
-TEST(unsafe_names, are_refused_when_the_prefix_form_assembles_them_from_a_sound_previous_name) {
+TEST(UnsafeNames, AreRefusedWhenThePrefixFormAssemblesThemFromASoundPreviousName) {
   const assembled_case cases[] = {
       {"..x", 0, "\\evil.txt", "..\\evil.txt", {{"..x", "A"}}},
       {"a\\..b", 2, "\\c", "a\\..\\c", {{"a/", ""}, {"a/..b", "A"}}},
@@ -153,7 +126,7 @@ TEST(unsafe_names, are_refused_when_the_prefix_form_assembles_them_from_a_sound_
   }
 }
 
-TEST(long_paths, a_full_path_of_259_bytes_is_made_and_one_of_260_is_refused_before_anything_is_made) {
+TEST(LongPaths, AFullPathOf259BytesIsMadeAndOneOf260IsRefusedBeforeAnythingIsMade) {
   extraction_fixture run;
   const size_t room = longest_full_path - run.out_text().size();  // name bytes that fit
   ASSERT_GT(room, 120u);
@@ -174,7 +147,7 @@ TEST(long_paths, a_full_path_of_259_bytes_is_made_and_one_of_260_is_refused_befo
   EXPECT_EQ(tree_of(run.out()), (tree{{folder + "/", ""}, {folder + "/" + fits.substr(folder.size() + 1), "A"}}));
 }
 
-TEST(long_paths, the_message_cuts_before_a_double_byte_character_that_does_not_fit) {
+TEST(LongPaths, TheMessageCutsBeforeADoubleByteCharacterThatDoesNotFit) {
   extraction_fixture run;
   const size_t room = longest_full_path - run.out_text().size();
   // The lead byte of 表 is the 259th byte of the full path, its trail byte the 260th.
@@ -190,7 +163,7 @@ TEST(long_paths, the_message_cuts_before_a_double_byte_character_that_does_not_f
   EXPECT_EQ(tree_of(run.out()), (tree{{"d/", ""}}));
 }
 
-TEST(long_paths, a_folder_entry_too_long_is_refused_and_a_huge_name_is_not_read_to_its_end) {
+TEST(LongPaths, AFolderEntryTooLongIsRefusedAndAHugeNameIsNotReadToItsEnd) {
   extraction_fixture run;
   payload_writer writer;
   writer.add_name(std::string(100000, 'n') + "\\.");
@@ -201,7 +174,7 @@ TEST(long_paths, a_folder_entry_too_long_is_refused_and_a_huge_name_is_not_read_
   EXPECT_TRUE(tree_of(run.out()).empty());
 }
 
-TEST(long_paths, a_prefix_that_alone_is_too_long_is_refused) {
+TEST(LongPaths, APrefixThatAloneIsTooLongIsRefused) {
   extraction_fixture run;
   const size_t room = longest_full_path - run.out_text().size();
   payload_writer writer;

@@ -13,6 +13,7 @@
 #include "pack/encoder.h"
 #include "pack/lz_parse.h"
 #include "pack/optimal_parse.h"
+#include "pack/parse_prices.h"
 #include "support/coded_stream.h"
 #include "support/sample_data.h"
 
@@ -56,16 +57,16 @@ struct setting {
 };
 
 const setting settings[] = {
-    {"one pass, shallow", {1, 32, 12, 0, 65536, outlook_source::lazy}},
-    {"three passes, chain, rehearsal", {3, 256, 64, 8, 65536, outlook_source::rehearsal}},
+    {"shallow", {32, 12, 0, 65536}},
+    {"deeper, with the chain", {256, 64, 8, 65536}},
     // Every symbol count starts a piece, rebuild points included.
-    {"a piece per byte", {2, 16, 8, 4, 1, outlook_source::lazy}},
-    {"every match of 3 taken whole", {1, 3, 4, 0, 777, outlook_source::none}},
-    {"deep search, all lengths weighed", {2, 4352, 1000, 64, 100000, outlook_source::none}},
+    {"a piece per byte", {16, 8, 4, 1}},
+    {"every match of 3 taken whole", {3, 4, 0, 777}},
+    {"deep search, all lengths weighed", {4352, 1000, 64, 100000}},
     // Whole parses from one search of the entry, cut into the same pieces.
-    {"rounds over the lazy outlook", {1, 512, 256, 8, 65536, outlook_source::lazy, 4}},
-    {"rounds from no outlook, small pieces", {2, 24, 16, 4, 999, outlook_source::none, 3}},
-    {"rounds after a rehearsal, a piece per byte", {1, 16, 8, 0, 1, outlook_source::rehearsal, 2}},
+    {"rounds", {512, 256, 8, 65536, 4}},
+    {"rounds, small pieces", {24, 16, 4, 999, 3}},
+    {"rounds, a piece per byte", {16, 8, 0, 1, 2}},
 };
 
 // Checks the tokens against the data itself: each literal is its byte, each
@@ -180,7 +181,7 @@ std::vector<std::pair<const char*, bytes>> realistic_inputs() {
 TEST(OptimalParse, MoreRoundsNeverGiveMoreBits) {
   for (const auto& [name, data] : realistic_inputs()) {
     SCOPED_TRACE(name);
-    optimal_limits limits = {1, 128, 32, 4, 16384, outlook_source::lazy, 1};
+    optimal_limits limits = {128, 32, 4, 16384, 1};
     uint64_t fewer = coded_bits(parse_optimal(data.data(), data.size(), limits));
     for (limits.rounds = 2; limits.rounds <= 6; ++limits.rounds) {
       SCOPED_TRACE(limits.rounds);

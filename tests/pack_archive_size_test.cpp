@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pack/container.h"
-#include "pack/maker.h"
+#include "pack/archive_size.h"
 #include "pack/refusal.h"
 
 namespace {

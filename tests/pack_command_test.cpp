@@ -17,6 +17,7 @@
 #include "pack/container.h"
 #include "support/cp932.h"
 #include "support/cli_run.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #ifdef QUORVEX_CLI
@@ -86,26 +87,9 @@ void make_tree(const fs::path& root) {
 }
 
 // SOURCE_DATE_EPOCH as the tool will see it, for the life of the object.
-class source_date_epoch {
+class source_date_epoch : public environment_variable {
  public:
-  explicit source_date_epoch(const char* value) {
-    if (const char* outer = getenv("SOURCE_DATE_EPOCH")) outer_ = outer;
-    if (value) {
-      setenv("SOURCE_DATE_EPOCH", value, 1);
-    } else {
-      unsetenv("SOURCE_DATE_EPOCH");
-    }
-  }
-  ~source_date_epoch() {
-    if (outer_) {
-      setenv("SOURCE_DATE_EPOCH", outer_->c_str(), 1);
-    } else {
-      unsetenv("SOURCE_DATE_EPOCH");
-    }
-  }
-
- private:
-  std::optional<std::string> outer_;
+  explicit source_date_epoch(const char* value) : environment_variable("SOURCE_DATE_EPOCH", value) {}
 };
 
 // Permissions bind root only through another user: while this object lives,
@@ -217,6 +201,21 @@ TEST_F(PackCommand, NamesArePathsAsGivenAfterDashC) {
   EXPECT_NE(listed.out.find("\"name\":\"one/x.txt\""), std::string::npos) << listed.out;
   EXPECT_EQ(listed.out.find("x.log"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("\"name\":\"two/y.txt\""), std::string::npos) << listed.out;
+}
+
+TEST_F(PackCommand, VerboseListsGoToStdoutAndWarningsToStderr) {
+  write_file(dir / "in/Case/f", "1");
+  write_file(dir / "in/case/g", "22");
+  write_file(dir / "own-stub.exe", std::string(quorvex::pack::stub_size, 'S'));
+  const std::string stub = (dir / "own-stub.exe").string();
+  cli_result packed = pack({"-v", "--stub", stub, "-C", dir.path().string(), "in"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const std::string size = std::to_string(fs::file_size(output()));
+  EXPECT_EQ(packed.out, "stub: " + stub + "\nin/\nin/Case/\nin/Case/f\nin/case/\nin/case/g\n"
+                        "3 folders, 2 files, 3 bytes in, " + size + " bytes out\n");
+  EXPECT_EQ(packed.err,
+            "quorvex pack: warning: 'in/Case/' and 'in/case/' differ only in letter case: they are one name on "
+            "Windows\n");
 }
 
 struct refusal_case {

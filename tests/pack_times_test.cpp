@@ -49,12 +49,6 @@ TEST(PackTimes, SourceDateEpochIsWholeSecondsSince1970) {
   for (const char* text : {"", "-1", "12a", "1.5", " 1"}) EXPECT_FALSE(parse_epoch_seconds(text)) << text;
 }
 
-TEST(PackTimes, TimesBefore1601BecomeZero) {
-  EXPECT_EQ(filetime_of(-11644473600, 0), 0u);
-  EXPECT_EQ(filetime_of(-11644473601, 999999999), 0u);
-  EXPECT_EQ(filetime_of(0, 999999999), unix_epoch + 9999999);
-}
-
 TEST(PackTimes, CreationIsTheBirthTimeWhereKeptElseTheLastWrite) {
   struct statx status = {};
   status.stx_atime = {1000, 0, 0};

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,48 +24,135 @@ std::vector<std::string> names_of(const std::vector<tree_entry>& entries) {
 
 class PackTreeWalk : public ::testing::Test {
  protected:
-  std::vector<tree_entry> walk(const std::vector<pack_input>& inputs) { return walk_inputs(inputs, settings); }
+  std::vector<tree_entry> walk(const std::vector<pack_input>& inputs) {
+    return walk_inputs(inputs, settings);
+  }
   pack_input input(const std::string& path) { return {dir.path().string(), path}; }
 
   temp_dir dir;
   walk_settings settings;
-  std::vector<std::string> warnings;
 };
 
-TEST_F(PackTreeWalk, FoldersComeBeforeTheirContentsInNameOrder) {
-  // Made out of order, so that the order of reading the folder cannot leak.
-  write_file(dir / "top/z.txt", "z");
-  write_file(dir / "top/b/2.txt", "2");
-  write_file(dir / "top/a b.txt", "ab");
-  write_file(dir / "top/a/1.txt", "1");
-  std::filesystem::create_directories(dir / "top/empty");
-  EXPECT_EQ(names_of(walk({input("top")})),
-            (std::vector<std::string>{"top/", "top/a/", "top/a/1.txt", "top/a b.txt", "top/b/", "top/b/2.txt",
-                                      "top/empty/", "top/z.txt"}));
+struct walk_case {
+  const char* what;
+  // Makes the tree in the folder and sets what the walk is told.
+  std::function<void(const temp_dir& dir, walk_settings& settings)> make;
+  std::vector<std::string> inputs;    // relative to the folder
+  std::vector<std::string> names;     // the entries, in order, as shown
+  std::vector<std::string> warnings;  // a part of each warning
+};
+
+TEST(PackTreeWalkCases, EntriesComeInNameOrderWithTheirFoldersAndWarningsSayWhatIsLeftOutOrMayFail) {
+  const std::string long_folder(120, 'f');
+  const walk_case cases[] = {
+      {"folders before their contents, whatever order they were made in",
+       [](const temp_dir& d, walk_settings&) {
+         write_file(d / "top/z.txt", "z");
+         write_file(d / "top/b/2.txt", "2");
+         write_file(d / "top/a b.txt", "ab");
+         write_file(d / "top/a/1.txt", "1");
+         std::filesystem::create_directories(d / "top/empty");
+       },
+       {"top"},
+       {"top/", "top/a/", "top/a/1.txt", "top/a b.txt", "top/b/", "top/b/2.txt", "top/empty/", "top/z.txt"},
+       {}},
+      {"an input keeps its path, and every folder on it has an entry",
+       [](const temp_dir& d, walk_settings&) { write_file(d / "x/y/表/f.txt", "f"); },
+       {"./x//y/表/"},
+       {"x/", "x/y/", "x/y/表/", "x/y/表/f.txt"},
+       {}},
+      {"the current folder puts its contents at the top",
+       [](const temp_dir& d, walk_settings&) {
+         write_file(d / "a.txt", "a");
+         write_file(d / "sub/b.txt", "b");
+       },
+       {"."},
+       {"a.txt", "sub/", "sub/b.txt"},
+       {}},
+      {"excluded names and their contents stay out",
+       [](const temp_dir& d, walk_settings& s) {
+         write_file(d / "p/keep.txt", "k");
+         write_file(d / "p/drop.o", "o");
+         write_file(d / "p/cache/x.txt", "x");
+         write_file(d / "p/sub/cache", "a file named like the folder");
+         s.excludes = {"*.o", "cache"};
+       },
+       {"p"},
+       {"p/", "p/keep.txt", "p/sub/"},
+       {}},
+      {"the same file given twice goes in once",
+       [](const temp_dir& d, walk_settings&) { write_file(d / "d/f.txt", "f"); },
+       {"d", "d/f.txt", "d"},
+       {"d/", "d/f.txt"},
+       {}},
+      {"the output file is left out",
+       [](const temp_dir& d, walk_settings& s) {
+         write_file(d / "w/a.txt", "a");
+         write_file(d / "w/out.exe", "an older output");
+         s.leave_out.push_back(*identity_of((d / "w/out.exe").string()));
+       },
+       {"w"},
+       {"w/", "w/a.txt"},
+       {"out.exe': it is the output file"}},
+      {"links are followed, but not round a loop",
+       [](const temp_dir& d, walk_settings&) {
+         write_file(d / "l/real/f.txt", "f");
+         ASSERT_EQ(symlink("real", (d / "l/alias").c_str()), 0);
+         ASSERT_EQ(symlink("..", (d / "l/real/up").c_str()), 0);
+       },
+       {"l"},
+       {"l/", "l/alias/", "l/alias/f.txt", "l/real/", "l/real/f.txt"},
+       {"l/alias/up': it leads back", "l/real/up': it leads back"}},
+      {"names that differ only in letter case",
+       [](const temp_dir& d, walk_settings&) {
+         write_file(d / "c/Readme.txt", "1");
+         write_file(d / "c/README.TXT", "2");
+       },
+       {"c"},
+       {"c/", "c/README.TXT", "c/Readme.txt"},
+       {"'c/README.TXT' and 'c/Readme.txt' differ only in letter case"}},
+      {"a name that may pass the Windows path limit",
+       [&](const temp_dir& d, walk_settings&) {
+         write_file(d / "n" / long_folder / std::string(70, 's'), "short enough");
+         write_file(d / "n" / long_folder / std::string(90, 'l'), "may be too long");
+       },
+       {"n"},
+       {"n/", "n/" + long_folder + "/", "n/" + long_folder + "/" + std::string(90, 'l'),
+        "n/" + long_folder + "/" + std::string(70, 's')},
+       {std::string(90, 'l') + "' has a name of 213 bytes: with the destination folder in front it may pass the 259"}},
+  };
+  for (const walk_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir folder;
+    walk_settings settings_here;
+    std::vector<std::string> seen;
+    settings_here.warn = [&seen](const std::string& text) { seen.push_back(text); };
+    c.make(folder, settings_here);
+    std::vector<pack_input> inputs;
+    for (const std::string& path : c.inputs) inputs.push_back({folder.path().string(), path});
+    EXPECT_EQ(names_of(walk_inputs(inputs, settings_here)), c.names);
+    ASSERT_EQ(seen.size(), c.warnings.size()) << (seen.empty() ? "" : seen[0]);
+    // Warnings about the children of a folder come in the order it lists them.
+    for (const std::string& part : c.warnings) {
+      EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                              [&](const std::string& text) { return text.find(part) != std::string::npos; }),
+                1)
+          << part;
+    }
+  }
 }
 
-TEST_F(PackTreeWalk, InputsKeepTheirPathAndEveryFolderOnItHasAnEntry) {
-  write_file(dir / "x/y/表/f.txt", "f");
-  std::vector<tree_entry> entries = walk({input("./x//y/表/")});
-  EXPECT_EQ(names_of(entries), (std::vector<std::string>{"x/", "x/y/", "x/y/表/", "x/y/表/f.txt"}));
-  EXPECT_EQ(entries.back().name, cp932("x\\y\\表\\f.txt"));
-  EXPECT_TRUE(entries[2].is_folder);
-  EXPECT_EQ(entries.back().size, 1u);
-}
-
-TEST_F(PackTreeWalk, TheCurrentFolderPutsItsContentsAtTheTop) {
-  write_file(dir / "a.txt", "a");
-  write_file(dir / "sub/b.txt", "b");
-  EXPECT_EQ(names_of(walk({input(".")})), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
-}
-
-TEST_F(PackTreeWalk, ExcludedNamesAndTheirContentsStayOut) {
-  write_file(dir / "p/keep.txt", "k");
-  write_file(dir / "p/drop.o", "o");
-  write_file(dir / "p/cache/x.txt", "x");
-  write_file(dir / "p/sub/cache", "a file named like the folder");
-  settings.excludes = {"*.o", "cache"};
-  EXPECT_EQ(names_of(walk({input("p")})), (std::vector<std::string>{"p/", "p/keep.txt", "p/sub/"}));
+TEST_F(PackTreeWalk, EntriesCarryTheirArchiveNameKindAndSize) {
+  write_file(dir / "x/表/f.txt", "four");
+  std::vector<tree_entry> entries = walk({input("x")});
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].name, cp932("x\\表"));
+  EXPECT_TRUE(entries[1].is_folder);
+  EXPECT_EQ(entries[2].name, cp932("x\\表\\f.txt"));
+  EXPECT_EQ(entries[2].components, (std::vector<std::string>{"x", cp932("表"), "f.txt"}));
+  EXPECT_FALSE(entries[2].is_folder);
+  EXPECT_EQ(entries[2].size, 4u);
+  EXPECT_EQ(entries[2].source, (dir / "x/表/f.txt").string());
 }
 
 TEST(PackExclude, GlobsMatchTheNameOrATailAfterASlash) {
@@ -79,22 +168,18 @@ TEST(PackExclude, GlobsMatchTheNameOrATailAfterASlash) {
   for (const auto& c : cases) EXPECT_EQ(excluded({c.glob}, c.name), c.out) << c.glob << " " << c.name;
 }
 
-TEST_F(PackTreeWalk, AFixedTimeIsEveryTimeOfEveryFile) {
+TEST_F(PackTreeWalk, AFixedTimeIsEveryTimeOfEveryEntry) {
   write_file(dir / "t/a.txt", "a");
-  write_file(dir / "t/b.txt", "b");
-  settings.fixed_time = 133000000000000000ull;
-  for (const tree_entry& entry : walk({input("t")})) {
-    if (entry.is_folder) continue;
-    EXPECT_EQ(entry.times.creation, *settings.fixed_time);
-    EXPECT_EQ(entry.times.last_access, *settings.fixed_time);
-    EXPECT_EQ(entry.times.last_write, *settings.fixed_time);
+  write_file(dir / "t/sub/b.txt", "b");
+  const uint64_t fixed = 133000000000000000ull;
+  settings.fixed_time = fixed;
+  std::vector<tree_entry> entries = walk({input("t")});
+  ASSERT_EQ(names_of(entries), (std::vector<std::string>{"t/", "t/a.txt", "t/sub/", "t/sub/b.txt"}));
+  for (const tree_entry& entry : entries) {
+    EXPECT_EQ(entry.times.creation, fixed) << entry.shown;
+    EXPECT_EQ(entry.times.last_access, fixed) << entry.shown;
+    EXPECT_EQ(entry.times.last_write, fixed) << entry.shown;
   }
-}
-
-TEST_F(PackTreeWalk, TheSameFileGivenTwiceGoesInOnce) {
-  write_file(dir / "d/f.txt", "f");
-  EXPECT_EQ(names_of(walk({input("d"), input("d/f.txt"), input("d")})),
-            (std::vector<std::string>{"d/", "d/f.txt"}));
 }
 
 TEST_F(PackTreeWalk, TwoFilesOfOneNameAreRefused) {
@@ -102,46 +187,6 @@ TEST_F(PackTreeWalk, TwoFilesOfOneNameAreRefused) {
   write_file(dir / "two/f.txt", "2");
   pack_input first{(dir / "one").string(), "f.txt"}, second{(dir / "two").string(), "f.txt"};
   EXPECT_THROW(walk({first, second}), refusal);
-}
-
-TEST_F(PackTreeWalk, TheOutputFileIsLeftOut) {
-  write_file(dir / "w/a.txt", "a");
-  write_file(dir / "w/out.exe", "an older output");
-  settings.leave_out.push_back(*identity_of((dir / "w/out.exe").string()));
-  settings.warn = [this](const std::string& text) { warnings.push_back(text); };
-  EXPECT_EQ(names_of(walk({input("w")})), (std::vector<std::string>{"w/", "w/a.txt"}));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("out.exe"), std::string::npos);
-}
-
-TEST_F(PackTreeWalk, LinksAreFollowedButNotRoundALoop) {
-  write_file(dir / "l/real/f.txt", "f");
-  ASSERT_EQ(symlink("real", (dir / "l/alias").c_str()), 0);
-  ASSERT_EQ(symlink("..", (dir / "l/real/up").c_str()), 0);
-  settings.warn = [this](const std::string& text) { warnings.push_back(text); };
-  EXPECT_EQ(names_of(walk({input("l")})),
-            (std::vector<std::string>{"l/", "l/alias/", "l/alias/f.txt", "l/real/", "l/real/f.txt"}));
-  EXPECT_EQ(warnings.size(), 2u);  // l/alias/up and l/real/up lead back
-}
-
-TEST_F(PackTreeWalk, NamesDifferingOnlyInCaseAreWarnedAbout) {
-  write_file(dir / "c/Readme.txt", "1");
-  write_file(dir / "c/README.TXT", "2");
-  settings.warn = [this](const std::string& text) { warnings.push_back(text); };
-  EXPECT_EQ(walk({input("c")}).size(), 3u);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("letter case"), std::string::npos);
-}
-
-TEST_F(PackTreeWalk, NamesThatMayPassTheWindowsPathLimitAreWarnedAbout) {
-  const std::string folder(120, 'f');
-  write_file(dir / "n" / folder / std::string(70, 's'), "short enough");
-  write_file(dir / "n" / folder / std::string(90, 'l'), "may be too long");
-  settings.warn = [this](const std::string& text) { warnings.push_back(text); };
-  EXPECT_EQ(walk({input("n")}).size(), 4u);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(std::string(90, 'l')), std::string::npos);
-  EXPECT_NE(warnings[0].find("259"), std::string::npos);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ file_layer make_recorded_layer() {
 }
 const file_layer recorded_layer = make_recorded_layer();
 
-class paths : public ::testing::Test {
+class Paths : public ::testing::Test {
  protected:
   void SetUp() override {
     disk = recorded_disk{};
@@ -62,7 +62,7 @@ struct text_case {
   std::string in, expected;
 };
 
-TEST_F(paths, with_trailing_backslash_makes_a_folder_text) {
+TEST_F(Paths, WithTrailingBackslashMakesAFolderText) {
   const text_case cases[] = {
       {"", ".\\"},
       {"C:", "C:\\"},
@@ -79,7 +79,7 @@ TEST_F(paths, with_trailing_backslash_makes_a_folder_text) {
   EXPECT_TRUE(disk.lookups.empty());
 }
 
-TEST_F(paths, directory_part_stops_after_the_last_backslash_character) {
+TEST_F(Paths, DirectoryPartStopsAfterTheLastBackslashCharacter) {
   const text_case cases[] = {
       {"C:\\d\\a\\b.txt", "C:\\d\\a\\"},
       {"b.txt", ""},
@@ -94,14 +94,14 @@ TEST_F(paths, directory_part_stops_after_the_last_backslash_character) {
   }
 }
 
-TEST_F(paths, a_drive_root_is_a_folder_without_asking_the_file_system) {
+TEST_F(Paths, ADriveRootIsAFolderWithoutAskingTheFileSystem) {
   for (const char* root : {"C:\\", "c:\\", "Q:\\", "z:x"}) {
     EXPECT_EQ(folder_state(root), folder_ok) << root;
   }
   EXPECT_TRUE(disk.lookups.empty());
 }
 
-TEST_F(paths, folder_state_looks_up_the_text_without_its_backslash) {
+TEST_F(Paths, FolderStateLooksUpTheTextWithoutItsBackslash) {
   disk.entries["C:\\a file"] = path_file;
   disk.entries["C:\\a folder"] = path_folder;
   disk.entries["1:"] = path_folder;
@@ -132,7 +132,7 @@ struct chain_case {
   std::string failing_prefix;
 };
 
-TEST_F(paths, make_folder_chain_makes_each_missing_prefix_from_the_outside_in) {
+TEST_F(Paths, MakeFolderChainMakesEachMissingPrefixFromTheOutsideIn) {
   ASSERT_EQ(hyo, std::string("\x95\x5C")) << "the cases below rely on the trail byte 0x5C";
   const chain_case cases[] = {
       {"a drive root", "C:\\", {}, {}, {}, {}, ""},
@@ -165,7 +165,7 @@ TEST_F(paths, make_folder_chain_makes_each_missing_prefix_from_the_outside_in) {
   }
 }
 
-TEST(paths_on_disk, make_folder_chain_creates_a_folder_whose_name_ends_in_a_0x5c_byte) {
+TEST(PathsOnDisk, MakeFolderChainCreatesAFolderWhoseNameEndsInA0x5cByte) {
   use_scripted_front();
   temp_dir dir;
   byte_string root = {}, failing = {};

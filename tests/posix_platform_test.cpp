@@ -72,10 +72,8 @@ TEST(PosixFiles, ExactAndCountedReadsAndTheIoResult) {
   EXPECT_EQ(std::string(buffer, 4), "0123");
   EXPECT_EQ(fl.read_counted(&file, buffer, 16), 6);
   EXPECT_EQ(fl.io_result(), 0) << "a short counted read is no error";
-  EXPECT_TRUE(fl.at_end(&file));
   EXPECT_EQ(fl.read_counted(&file, buffer, 16), 0);
   fl.seek(&file, 8);
-  EXPECT_FALSE(fl.at_end(&file));
   fl.read_exact(&file, buffer, 4);
   EXPECT_NE(fl.io_result(), 0) << "a short exact read is an error";
   EXPECT_EQ(fl.io_result(), 0) << "fetching the result resets it";
@@ -87,7 +85,7 @@ TEST(PosixFiles, ExactAndCountedReadsAndTheIoResult) {
   EXPECT_NE(fl.io_result(), 0) << "closing a file that is not open fails";
 }
 
-TEST(PosixFiles, TheEndOfAFileThatGrewAfterOpeningIsWhereItIsNow) {
+TEST(PosixFiles, AFileThatGrewAfterItsEndWasReadReadsOnIntoTheNewBytes) {
   temp_dir dir;
   write_file(dir / "f", std::string("0123"));
   std::string path = logic_path(dir / "f");
@@ -95,11 +93,11 @@ TEST(PosixFiles, TheEndOfAFileThatGrewAfterOpeningIsWhereItIsNow) {
   fl.open_read(&file, path.c_str());
   char buffer[8];
   EXPECT_EQ(fl.read_counted(&file, buffer, 8), 4);
-  EXPECT_TRUE(fl.at_end(&file));
+  EXPECT_EQ(fl.read_counted(&file, buffer, 8), 0);
   std::ofstream(dir / "f", std::ios::app) << "45";
-  EXPECT_FALSE(fl.at_end(&file));
   EXPECT_EQ(fl.read_counted(&file, buffer, 8), 2);
-  EXPECT_TRUE(fl.at_end(&file));
+  EXPECT_EQ(std::string(buffer, 2), "45");
+  EXPECT_EQ(fl.read_counted(&file, buffer, 8), 0);
   fl.close(&file);
   EXPECT_EQ(fl.io_result(), 0);
 }
@@ -132,9 +130,8 @@ TEST(PosixFiles, ReadsGiveTheBytesAtThePositionAcrossSeeksAndOtherFiles) {
   EXPECT_EQ(read_from(&first, 4098), first_bytes.substr(74098, 4098));
   EXPECT_EQ(read_from(&second, 4098), second_bytes.substr(10, 4098));
   fl.seek(&second, 199990);
-  EXPECT_FALSE(fl.at_end(&second));
   EXPECT_EQ(read_from(&second, 4098), second_bytes.substr(199990));
-  EXPECT_TRUE(fl.at_end(&second));
+  EXPECT_EQ(read_from(&second, 4098), "");
   fl.seek(&second, 3);
   EXPECT_EQ(read_from(&second, 5), second_bytes.substr(3, 5));
   fl.close(&second);

@@ -1,10 +1,10 @@
-// Code page 932 text on Linux: the character step and the conversions, the
-// latter through iconv.
+// Code page 932 text on Linux: the conversions, through iconv.
 #include "platform/cp932_text.h"
 
 #include <errno.h>
 #include <iconv.h>
 
+#include "platform/cp932_step.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -45,14 +45,6 @@ bool convert_text(bool (*conversion)(const std::string&, std::string*), const ch
 }
 
 }  // namespace
-
-const char* cp932_char_next(const char* position) {
-  unsigned char lead = static_cast<unsigned char>(*position);
-  if (lead == 0) return position;
-  bool double_byte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-  if (double_byte && position[1] != 0) return position + 2;
-  return position + 1;
-}
 
 bool cp932_to_utf8(const std::string& cp932, std::string* utf8) { return convert("CP932", "UTF-8", cp932, utf8); }
 

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,21 +19,90 @@ int last_error;
 
 void fail(int code) { last_error = code ? code : EIO; }
 
-// The UTF-8 path of an archive path, or null (with EILSEQ) when it has none.
-struct native_path {
-  std::string text;
-  const char* convert_from(const char* cp932_path) {
-    if (cp932_path_to_utf8(cp932_path, &text)) return text.c_str();
-    fail(EILSEQ);
-    return nullptr;
+// The destination folder the tool named (posix_files_confine_to); -1: none.
+struct destination_root {
+  std::string text;  // code page 932, ending in a backslash
+  int fd = -1;
+};
+destination_root root;
+
+// Where the calls for one path go: a folder descriptor and a name in it.
+// Outside the root that is the working folder and the whole UTF-8 path, as
+// the plain calls take it. Below the root the folders are opened one by one
+// from the root's descriptor with O_NOFOLLOW, and `confined` tells the call
+// not to follow the last component either: no symbolic link below the root
+// is followed, however the tree changes during the run.
+class path_at {
+ public:
+  path_at() = default;
+  path_at(const path_at&) = delete;
+  path_at& operator=(const path_at&) = delete;
+  ~path_at() {
+    if (owned_) close(folder);
   }
+
+  // False when the path leads nowhere: one that does not convert leaves
+  // EILSEQ in the I/O result, as every call does; a folder below the root
+  // that cannot be entered (missing, a file, a link) leaves its errno in
+  // `error` for the calls that report it.
+  bool find(const char* cp932_path) {
+    size_t root_length = root.text.size();
+    confined = root.fd >= 0 && strncmp(cp932_path, root.text.c_str(), root_length) == 0 && cp932_path[root_length];
+    if (!cp932_path_to_utf8(confined ? cp932_path + root_length : cp932_path, &utf8_)) {
+      fail(EILSEQ);
+      error = EILSEQ;
+      return false;
+    }
+    name = utf8_.c_str();
+    if (!confined) return true;
+    folder = root.fd;
+    for (size_t slash; (slash = utf8_.find('/', static_cast<size_t>(name - utf8_.c_str()))) != std::string::npos;) {
+      utf8_[slash] = 0;
+      if (!enter(name)) return false;
+      name = utf8_.c_str() + slash + 1;
+    }
+    // The name check lets no ".." through; should one come, it goes nowhere.
+    if (strcmp(name, "..") == 0) error = EPERM;
+    return error == 0;
+  }
+
+  int folder = AT_FDCWD;
+  const char* name = nullptr;
+  bool confined = false;
+  int error = 0;
+
+ private:
+  bool enter(const char* component) {
+    int next = -1;
+    if (strcmp(component, "..") == 0) {
+      error = EPERM;
+    } else {
+      next = openat(folder, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) error = errno;
+    }
+    if (owned_) close(folder);
+    owned_ = next >= 0;
+    folder = next;
+    return next >= 0;
+  }
+
+  std::string utf8_;
+  bool owned_ = false;
 };
 
 void open_with(platform_file* file, const char* path, int flags) {
-  native_path native;
-  const char* p = native.convert_from(path);
-  if (!p) return;
-  int fd = open(p, flags | O_CLOEXEC, 0666);
+  path_at at;
+  if (!at.find(path)) {
+    fail(at.error);
+    return;
+  }
+  int no_follow = at.confined ? O_NOFOLLOW : 0;
+  int fd = openat(at.folder, at.name, flags | no_follow | O_CLOEXEC, 0666);
+  // A link in a file's place below the root: the link itself is replaced
+  // by the file, as tar does, and what it points at stays as it is.
+  if (fd < 0 && errno == ELOOP && at.confined && (flags & O_CREAT) && unlinkat(at.folder, at.name, 0) == 0) {
+    fd = openat(at.folder, at.name, flags | O_EXCL | no_follow | O_CLOEXEC, 0666);
+  }
   if (fd < 0) {
     fail(errno);
     return;
@@ -45,9 +115,7 @@ int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->h
 
 void open_read(platform_file* file, const char* path) {
   open_with(file, path, O_RDONLY);
-  int fd = fd_of(file);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0) read_ahead_take(fd, st.st_size);
+  if (file->is_open) read_ahead_take(fd_of(file));
 }
 
 void create_write(platform_file* file, const char* path) {
@@ -123,15 +191,6 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
   }
 }
 
-bool at_end(platform_file* file) {
-  bool buffered = read_ahead_serves(fd_of(file));
-  if (buffered && read_ahead_short_of_length()) return false;
-  struct stat st;
-  off_t position = buffered ? read_ahead_position() : lseek(fd_of(file), 0, SEEK_CUR);
-  if (position < 0 || fstat(fd_of(file), &st) != 0) return true;
-  return position >= st.st_size;
-}
-
 void close_file(platform_file* file) {
   if (!file->is_open) {
     fail(EBADF);
@@ -144,9 +203,12 @@ void close_file(platform_file* file) {
 }
 
 void remove_file(const char* path) {
-  native_path native;
-  const char* p = native.convert_from(path);
-  if (p && unlink(p) != 0) fail(errno);
+  path_at at;
+  if (!at.find(path)) {
+    fail(at.error);
+  } else if (unlinkat(at.folder, at.name, 0) != 0) {
+    fail(errno);
+  }
 }
 
 int io_result() {
@@ -156,17 +218,18 @@ int io_result() {
 }
 
 path_kind find_path(const char* path) {
-  native_path native;
-  const char* p = native.convert_from(path);
+  path_at at;
   struct stat st;
-  if (!p || stat(p, &st) != 0) return path_absent;
+  if (!at.find(path) || fstatat(at.folder, at.name, &st, at.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return path_absent;
+  }
+  if (S_ISLNK(st.st_mode)) return path_link;
   return S_ISDIR(st.st_mode) ? path_folder : path_file;
 }
 
 bool create_folder(const char* path) {
-  native_path native;
-  const char* p = native.convert_from(path);
-  return p && mkdir(p, 0777) == 0;
+  path_at at;
+  return at.find(path) && mkdirat(at.folder, at.name, 0777) == 0;
 }
 
 timespec timespec_of(const file_time* t) {
@@ -186,7 +249,21 @@ bool set_times(platform_file* file, const file_time*, const file_time* last_acce
 
 }  // namespace
 
+bool posix_files_confine_to(const char* root_folder) {
+  int fd = -1;
+  if (root_folder) {
+    std::string utf8;
+    if (!cp932_path_to_utf8(root_folder, &utf8)) return false;
+    fd = open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+  }
+  if (root.fd >= 0) close(root.fd);
+  root.fd = fd;
+  root.text = root_folder ? root_folder : "";
+  return true;
+}
+
 const file_layer posix_file_layer = {
-    open_read, create_write, length,      seek,      read_exact,    read_counted,  write_exact, at_end,
-    close_file, remove_file, io_result,   find_path, create_folder, set_times,     cp932_char_next,
+    open_read,   create_write, length,    seek,      read_exact,    read_counted, write_exact,
+    close_file,  remove_file,  io_result, find_path, create_folder, set_times,    cp932_char_next,
 };

@@ -6,12 +6,25 @@
 // with slashes (cp932_path_to_utf8). A path that does not convert fails the
 // operation with EILSEQ in the I/O result; nothing is guessed.
 #pragma once
+#include "platform/cp932_step.h"
 #include "platform/platform.h"
 
 extern const file_layer posix_file_layer;
 
-// The code page 932 character step, as CharNextA moves on such a system.
-const char* cp932_char_next(const char* position);
+// From now on every path that starts with `root_folder` (a folder text as the
+// logic takes it: code page 932, ending in a backslash) is resolved below it
+// without following a symbolic link: the folders on the way are opened one by
+// one from the root's descriptor with O_NOFOLLOW, and the calls act on the
+// last component through that folder (openat, mkdirat, unlinkat, fstatat),
+// so that a link swapped in during the run cannot redirect them either.
+// There find_path answers path_link for a link in the last place and
+// path_absent when a folder on the way is a link, and create_write replaces
+// a link in a file's place by the file. The root itself is opened as named,
+// links and all. Null lifts the rule. False, with nothing changed, when the
+// root cannot be opened.
+bool posix_files_confine_to(const char* root_folder);
+
+// Its character step is cp932_char_next (platform/cp932_step.h).
 
 // The conversions of platform/cp932_text.h for byte_string texts.
 // Code page 932 text with backslashes -> UTF-8 with slashes. False when the

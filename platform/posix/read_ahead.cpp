@@ -10,22 +10,18 @@ constexpr int32_t read_ahead_size = 1 << 16;
 
 struct read_ahead_buffer {
   int fd;  // -1: no file owns the buffer
-  off_t position;
-  off_t length;
   int32_t start;  // the bytes not handed out yet: start to end
   int32_t end;
   char bytes[read_ahead_size];
 };
-read_ahead_buffer ahead = {-1, 0, 0, 0, 0, {}};
+read_ahead_buffer ahead = {-1, 0, 0, {}};
 
 }  // namespace
 
-void read_ahead_take(int fd, off_t length) {
+void read_ahead_take(int fd) {
   // The descriptor goes back to the position of the previous owner.
   if (ahead.fd >= 0 && ahead.end > ahead.start) lseek(ahead.fd, ahead.start - ahead.end, SEEK_CUR);
   ahead.fd = fd;
-  ahead.position = 0;
-  ahead.length = length;
   ahead.start = ahead.end = 0;
 }
 
@@ -37,7 +33,6 @@ void read_ahead_drop(int fd) {
 
 void read_ahead_moved_to(off_t position) {
   ahead.start = ahead.end = 0;
-  ahead.position = position;
   if (position < 0) ahead.fd = -1;
 }
 
@@ -58,10 +53,5 @@ ssize_t read_ahead_read(int fd, void* to, int32_t count) {
   int32_t taken = held < count ? held : count;
   memcpy(to, ahead.bytes + ahead.start, static_cast<size_t>(taken));
   ahead.start += taken;
-  ahead.position += taken;
   return taken;
 }
-
-off_t read_ahead_position() { return ahead.position; }
-
-bool read_ahead_short_of_length() { return ahead.position < ahead.length; }

@@ -3,13 +3,14 @@
 // only; the stub never converts.
 #include "platform/cp932_text.h"
 
-#include <windows.h>
+#include "platform/win32/wide_text.h"
 
 namespace {
 
 constexpr UINT code_page_932 = 932;
 
-// Invalid bytes fail instead of becoming U+FFFD.
+}  // namespace
+
 bool wide_from(UINT code_page, const std::string& text, std::wstring* wide) {
   wide->clear();
   if (text.empty()) return true;
@@ -20,8 +21,8 @@ bool wide_from(UINT code_page, const std::string& text, std::wstring* wide) {
   return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, &(*wide)[0], count) == count;
 }
 
-// UTF-8 never takes a default character; code page 932 must not need one,
-// and takes no best-fit stand-in either.
+// UTF-8 never takes a default character; the others must not need one, and
+// take no best-fit stand-in either.
 bool narrow_from(UINT code_page, const std::wstring& wide, std::string* text) {
   text->clear();
   if (wide.empty()) return true;
@@ -37,8 +38,6 @@ bool narrow_from(UINT code_page, const std::wstring& wide, std::string* text) {
              count &&
          !defaulted;
 }
-
-}  // namespace
 
 bool cp932_to_utf8(const std::string& cp932, std::string* utf8) {
   utf8->clear();

@@ -74,13 +74,6 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
   }
 }
 
-bool at_end(platform_file* file) {
-  HANDLE h = handle_of(file);
-  DWORD position = SetFilePointer(h, 0, nullptr, FILE_CURRENT);
-  DWORD size = GetFileSize(h, nullptr);
-  return position >= size;
-}
-
 void close_file(platform_file* file) {
   if (!file->is_open) {
     last_error = ERROR_INVALID_HANDLE;
@@ -122,6 +115,6 @@ const char* char_next(const char* position) { return CharNextA(position); }
 }  // namespace
 
 const file_layer win32_file_layer = {
-    open_read,  create_write, length,    seek,      read_exact,    read_counted, write_exact, at_end,
+    open_read,  create_write, length,    seek,      read_exact,    read_counted, write_exact,
     close_file, remove_file,  io_result, find_path, create_folder, set_times,    char_next,
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/cp932.h"
+#include "support/signing.h"
 #include "support/temp_dir.h"
 #include "wine_run.h"
 
@@ -107,6 +108,24 @@ TEST_F(ExtractUnderWine, UnprotectedArchiveExtractsTheTreeWithItsTimesAndSaysItI
   for (const std::string& status : run.statuses()) {
     EXPECT_TRUE(status.rfind("処理中:out\\", 0) == 0 || status.rfind("解凍中:out\\", 0) == 0) << status;
   }
+}
+
+// Shipped files are signed after packing: the signature after the archive is
+// no change of the file.
+TEST_F(ExtractUnderWine, SignedFileExtractsAndSaysItIsDone) {
+  payload_writer payload;
+  payload.add_file("signed.txt", times_at(1300000000, 0), bytes_of("signed after packing"));
+  payload.add_file("big.bin", times_at(1300000000, 0), sample_data(30000, 5));
+  write_sfx(dir / "packed.exe", header_fields{}, payload.take());
+  ASSERT_EQ(sign_with_osslsigncode(dir / "packed.exe", sfx(), dir.path()), "");
+  ASSERT_GT(fs::file_size(sfx()), fs::file_size(dir / "packed.exe"));
+
+  driver_run run = run_driver(sfx(), in_work("out"));
+
+  ASSERT_EQ(run.message_texts(), std::vector<std::string>{finished}) << run.dump();
+  EXPECT_EQ(read_file(work() / "out" / "signed.txt"), bytes_of("signed after packing"));
+  EXPECT_EQ(read_file(work() / "out" / "big.bin"), sample_data(30000, 5));
+  EXPECT_EQ(run.exit_code(), 0);
 }
 
 TEST_F(ExtractUnderWine, ProtectedArchiveRefusesAWrongPasswordThenTakesTheRightOne) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/signing.h"
 #include "support/temp_dir.h"
 #include "wine_run.h"
 
@@ -66,19 +67,25 @@ TEST_F(SetupWindowUnderWine, FileShorterThanDeclaredSaysSoWithoutOwnerAndEndsWit
   EXPECT_EQ(run.exit_code(), 0);
 }
 
+// A byte appended to a plain file, or after a signature: either way more
+// than signing appends.
 TEST_F(SetupWindowUnderWine, FileLongerThanDeclaredWarnsOfAVirusWithoutOwnerAndEndsWithZero) {
-  std::vector<uint8_t> file = small_archive();
-  file.push_back(0);
-  write_file(sfx(), file);
-  driver_run run = run_driver(sfx(), driver_options{});
+  write_file(dir / "packed.exe", small_archive());
+  ASSERT_EQ(sign_with_osslsigncode(dir / "packed.exe", dir / "signed.exe", dir.path()), "");
+  for (const char* made : {"packed.exe", "signed.exe"}) {
+    std::vector<uint8_t> file = read_file(dir / made);
+    file.push_back(0);
+    write_file(sfx(), file);
+    driver_run run = run_driver(sfx(), driver_options{});
 
-  ASSERT_EQ(run.message_texts(), std::vector<std::string>{"ファイルのサイズが元々のファイルより大きいです。"
-                                                          "このファイルはウイルスに感染している可能性があります。"
-                                                          "解凍できません。"})
-      << run.dump();
-  EXPECT_FALSE(run.of("message")[0].value("owned", true));
-  EXPECT_TRUE(run.of("setup").empty());
-  EXPECT_EQ(run.exit_code(), 0);
+    ASSERT_EQ(run.message_texts(), std::vector<std::string>{"ファイルのサイズが元々のファイルより大きいです。"
+                                                            "このファイルはウイルスに感染している可能性があります。"
+                                                            "解凍できません。"})
+        << made << "\n" << run.dump();
+    EXPECT_FALSE(run.of("message")[0].value("owned", true));
+    EXPECT_TRUE(run.of("setup").empty());
+    EXPECT_EQ(run.exit_code(), 0);
+  }
 }
 
 // Positions and sizes in units of the system font as the driver measures it:

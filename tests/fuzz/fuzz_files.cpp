@@ -114,11 +114,6 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
   written += count;
 }
 
-bool at_end(platform_file* file) {
-  if (!in_memory(file)) return real.at_end(file);
-  return position >= file_length();
-}
-
 void close_file(platform_file* file) {
   if (!in_memory(file)) return real.close(file);
   file->is_open = false;
@@ -145,7 +140,7 @@ bool create_folder(const char* path) {
 
 const file_layer fuzz_file_layer = {
     open_read,  create_write, length,         seek,          read_exact,     read_counted,
-    write_exact, at_end,      close_file,     remove_file,   io_result,      posix_file_layer.find_path,
+    write_exact, close_file,     remove_file,   io_result,      posix_file_layer.find_path,
     create_folder, posix_file_layer.set_times, posix_file_layer.char_next,
 };
 

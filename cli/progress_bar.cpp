@@ -1,11 +1,9 @@
-#include "pack/progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "cli/console.h"
-
-namespace quorvex::pack {
 
 namespace {
 
@@ -134,5 +132,3 @@ void progress_bar::clear() {
   std::fflush(stderr);
   drawn_ = false;
 }
-
-}  // namespace quorvex::pack

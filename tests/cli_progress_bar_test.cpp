@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "pack/progress_bar.h"
+#include "cli/progress_bar.h"
 
 namespace {
-
-using quorvex::pack::progress_line;
 
 // Columns of a text whose non-ASCII characters are all double width, as in
 // the names below.
@@ -22,7 +20,7 @@ size_t columns(const std::string& text) {
   return total;
 }
 
-TEST(PackProgress, LineShowsShareAmountsRateAndName) {
+TEST(ProgressBar, LineShowsShareAmountsRateAndName) {
   std::string line = progress_line(512 * 1024, 2 * 1024 * 1024, 1.5 * 1024 * 1024, "docs/表.txt", 100);
   EXPECT_EQ(line.rfind("[##--------]  25% ", 0), 0u) << line;
   EXPECT_NE(line.find("512.0 KiB / 2.0 MiB"), std::string::npos) << line;
@@ -30,7 +28,7 @@ TEST(PackProgress, LineShowsShareAmountsRateAndName) {
   EXPECT_EQ(line.substr(line.size() - std::string("docs/表.txt").size()), "docs/表.txt") << line;
 }
 
-TEST(PackProgress, LongNamesAreCutAtTheFrontToFitTheWidth) {
+TEST(ProgressBar, LongNamesAreCutAtTheFrontToFitTheWidth) {
   const std::string name = "フォルダ/とても長い名前のファイルです.txt";
   for (size_t width : {30u, 40u, 60u, 70u}) {
     std::string line = progress_line(1, 3, 0, name, width);
@@ -41,13 +39,13 @@ TEST(PackProgress, LongNamesAreCutAtTheFrontToFitTheWidth) {
   }
 }
 
-TEST(PackProgress, NarrowTerminalsKeepTheShareAndSomeOfTheName) {
+TEST(ProgressBar, NarrowTerminalsKeepTheShareAndSomeOfTheName) {
   std::string line = progress_line(3, 4, 1, "name.txt", 24);
   EXPECT_EQ(line.rfind(" 75% ", 0), 0u) << line;
   EXPECT_EQ(line.substr(line.size() - 8), "name.txt") << line;
 }
 
-TEST(PackProgress, EmptyTotalsShowAsComplete) {
+TEST(ProgressBar, EmptyTotalsShowAsComplete) {
   EXPECT_NE(progress_line(0, 0, 0, "empty", 80).find("100%"), std::string::npos);
 }
 

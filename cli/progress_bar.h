@@ -1,12 +1,10 @@
-// The progress bar of the maker on a terminal: bytes read of the total, the
-// rate and the current name, redrawn in place on stderr.
+// The tool's progress bar on a terminal: bytes done of the total, the rate
+// and the current name, redrawn in place on stderr.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-namespace quorvex::pack {
 
 // One line of the bar, at most `width` columns wide (a double-width
 // character counts two); a long name is cut at its front.
@@ -42,5 +40,3 @@ class progress_bar {
   std::string name_;
   std::chrono::steady_clock::time_point start_, last_draw_;
 };
-
-}  // namespace quorvex::pack

@@ -1,79 +1,33 @@
-#include "cli/cli_front.h"
+#include "cli/extract_front.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/password_source.h"
+#include "cli/run_terminal.h"
+#include "cli/shown_text.h"
+#include "platform/cp932_text.h"
 #include "extract/run_state.h"
-#include "pack/progress_bar.h"
 
 cli_session session;
 
 namespace {
 
 int pending_exit;
-std::unique_ptr<quorvex::pack::progress_bar> progress;
-int64_t progress_position;
 
 void on_interrupt() { cancel_requested = 1; }
 
-std::string escaped_byte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
+// A folder entry's name ends in "\.": it shows as "docs/".
+std::string entry_shown() {
+  std::string shown = shown_text(text_c_str(&previous_name), true);
+  if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, "/.") == 0) shown.pop_back();
+  return shown;
 }
-
-// Control characters, C1 ones included, are shown as their bytes.
-std::string without_controls(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(utf8[i]);
-    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      out += escaped_byte(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      out += escaped_byte(byte) + escaped_byte(next);
-      ++i;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
-
-// The slow way, for a text that is not all valid code page 932.
-std::string shown_by_characters(const char* cp932, bool as_path) {
-  std::string out, converted;
-  for (const char* p = cp932; *p;) {
-    const char* next = system_file_layer().char_next(p);
-    if (as_path && next - p == 1 && *p == '\\') {
-      out += '/';
-    } else if (utf8_from_cp932_text(std::string(p, next).c_str(), false, &converted)) {
-      out += converted;
-    } else {
-      for (const char* b = p; b < next; ++b) out += escaped_byte(static_cast<unsigned char>(*b));
-    }
-    p = next;
-  }
-  return out;
-}
-
-std::string amount_text(int64_t bytes) {
-  char text[32];
-  if (bytes < 10 * 1024) {
-    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
-  }
-  return text;
-}
-
-std::string entry_shown() { return shown_text(text_c_str(&previous_name), true); }
 std::string path_shown(const char* cp932_path) { return shown_text(cp932_path, true); }
 
 // Where the run was when something failed: the entry read last.
@@ -163,24 +117,48 @@ int answer_overwrite(const char* path) {
     abort_run();
   }
   for (;;) {
-    std::optional<std::string> answer =
-        ask_terminal(path_shown(path) + " already exists. Overwrite it? [y]es, [n]o, [c]ancel: ", true);
+    std::optional<std::string> answer = ask_terminal(
+        path_shown(path) + " already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ", true);
     if (!answer || *answer == "c" || *answer == "cancel") return reply_cancel;
     if (*answer == "y" || *answer == "yes") return reply_yes;
     if (*answer == "n" || *answer == "no") return reply_no;
+    // All and None answer this question and every later one.
+    if (*answer == "a" || *answer == "A" || *answer == "all") {
+      session.overwrite = overwrite_policy::always;
+      return reply_yes;
+    }
+    if (*answer == "N" || *answer == "none") {
+      session.overwrite = overwrite_policy::never;
+      return reply_no;
+    }
   }
+}
+
+// A folder of the entry that could not be made because a symbolic link
+// stands in its place: nothing is written through a link below the
+// destination, and the entry is refused like an unsafe name.
+bool link_in_the_way(message_id id, const char* detail) {
+  if (id != message_folder_failure || !detail || platform_files->find_path(detail) != path_link) return false;
+  pending_exit = exit_unsafe_name;
+  report(archive_text("refusing the entry " + entry_shown() + ": " + path_shown(detail) +
+                      " is a symbolic link, and nothing is written through one"));
+  return true;
 }
 
 int show_message(message_id id, const char* detail) {
   if (id == message_overwrite) return answer_overwrite(detail);
   // The tool makes the destination folder without asking.
   if (id == message_create_folder) return reply_yes;
+  if (link_in_the_way(id, detail)) return reply_ok;
   pending_exit = exit_code_of(id);
   report(text_of(id, detail));
   return reply_ok;
 }
 
-void show_status(status_id, const char*) { update_progress(); }
+void show_status(status_id id, const char*) {
+  if (id == status_extracting && session.verbose) print_line(stdout, entry_shown());
+  update_progress();
+}
 
 void pump_one_message() {
   // A Ctrl-C that came before the run cleared the flag still counts.
@@ -202,13 +180,16 @@ void read_password(byte_string* out) {
     text_assign_c_str(out, session.password->c_str());
     return;
   }
-  if (!session.terminal) fail(exit_password, archive_text("the archive is protected: give its password with -p"));
+  if (!session.terminal) {
+    fail(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
+                                     std::string(password_variable) + " or -p"));
+  }
   std::optional<std::string> typed = ask_terminal("Password for " + session.archive_shown + ": ", false);
   if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
   // Passwords are code page 932 bytes, like every text of the archive; one
   // that has no such form cannot be the archive's.
   std::string cp932;
-  text_assign_c_str(out, cp932_from_utf8_text(*typed, &cp932) ? cp932.c_str() : typed->c_str());
+  text_assign_c_str(out, utf8_to_cp932(*typed, &cp932) ? cp932.c_str() : typed->c_str());
 }
 
 void focus_password() {}
@@ -222,71 +203,3 @@ const user_front cli_user_front = {
 void install_interrupt_handler() { console_catch_interrupt(on_interrupt); }
 
 bool interrupted() { return console_interrupted(); }
-
-std::string utf8_text(const char* cp932, bool as_path) {
-  std::string converted;
-  return utf8_from_cp932_text(cp932, as_path, &converted) ? converted : shown_by_characters(cp932, as_path);
-}
-
-std::string shown_text(const char* cp932, bool as_path) { return without_controls(utf8_text(cp932, as_path)); }
-
-// The bar measures the archive: what follows the program image.
-void start_progress() {
-  progress = std::make_unique<quorvex::pack::progress_bar>(cli_files_seen.archive_length - stub_size,
-                                                           session.progress);
-  progress_position = stub_size;
-}
-
-void update_progress() {
-  if (!progress) return;
-  // The bar counts the archive read; the name carries what has been written.
-  // The pump comes every few microseconds: the name is made only when the
-  // bar is about to be drawn.
-  uint64_t read = static_cast<uint64_t>(cli_files_seen.archive_position - progress_position);
-  progress_position = cli_files_seen.archive_position;
-  if (progress->redraw_due()) progress->begin(amount_text(cli_files_seen.bytes_written) + " written  " + entry_shown());
-  progress->advance(read);
-}
-
-void stop_progress() {
-  if (progress) progress->finish();
-  progress.reset();
-}
-
-void report(const std::string& text) {
-  std::string line = "quorvex: " + text;
-  if (progress) {
-    progress->print(stderr, line);
-  } else {
-    console_write(stderr, line + "\n");
-  }
-}
-
-void print_to(FILE* stream, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  int size = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
-  va_end(again);
-  console_write(stream, text);
-}
-
-void fail(int code, const std::string& text) {
-  report(text);
-  stop_progress();
-  std::fflush(stdout);
-  std::exit(code);
-}
-
-std::optional<std::string> ask_terminal(const std::string& prompt, bool echo) {
-  // The question takes the progress line's place; the line comes back after.
-  bool had_progress = progress != nullptr;
-  stop_progress();
-  std::optional<std::string> line = console_read_line(prompt, echo);
-  if (had_progress) start_progress();
-  return line;
-}

@@ -1,0 +1,46 @@
+#include "cli/archive_access.h"
+
+#include <filesystem>
+
+#include "app/archive_opening.h"
+#include "archive/archive.h"
+#include "cli/cli_files.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/extract_front.h"
+#include "cli/run_terminal.h"
+#include "cli/typed_path.h"
+#include "platform/cp932_text.h"
+
+void open_named_archive(const std::string& archive, bool writes) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::u8path(archive);
+  std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (error) fail(exit_usage, archive + ": " + error.message());
+  if (!std::filesystem::is_regular_file(status)) fail(exit_usage, archive + ": not a file");
+  uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) fail(exit_usage, archive + ": " + error.message());
+  if (size <= static_cast<uintmax_t>(stub_size)) {
+    fail(exit_usage, archive + ": no archive attached (nothing follows the first 25600 bytes)");
+  }
+  std::string path = logic_path(archive, "the archive's path");
+  install_platform(writes ? &cli_file_layer : &cli_dry_file_layer, &cli_user_front);
+  if (open_archive(path.c_str())) fail(exit_usage, archive + ": no archive attached");
+}
+
+void unlock_archive(const std::string& archive, const std::optional<std::string>& password) {
+  if (!archive_protected) return;
+  int attempts = 1;
+  if (password) {
+    std::string cp932;
+    bool ok = utf8_to_cp932(*password, &cp932);
+    session.password = cp932;
+    if (!ok) fail(exit_password, archive + ": wrong password (it has a character that code page 932 cannot hold)");
+  } else if (session.terminal) {
+    attempts = 3;
+  }
+  for (int i = 0; i < attempts; ++i) {
+    if (check_password()) return;
+  }
+  end_process(exit_password);  // the wrong password has been reported
+}

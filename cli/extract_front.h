@@ -1,0 +1,30 @@
+// The extractor's front in the tool: how the shared extraction loop's
+// messages, questions and password reach the terminal. Messages are English,
+// on stderr, each naming the file or entry concerned; the last one chooses
+// the exit code. Questions and the password are asked on the terminal, or
+// answered by the command line when there is none.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+enum class overwrite_policy { ask, always, never };
+
+struct cli_session {
+  std::string archive_shown;  // the archive's path as given
+  overwrite_policy overwrite = overwrite_policy::ask;
+  std::optional<std::string> password;  // code page 932, from -p, the file or the environment
+  bool terminal = false;  // stdin and stderr are a terminal: questions can be asked
+  bool progress = false;  // stderr is a terminal: the progress line is drawn
+  bool verbose = false;   // each entry's name on stdout as it is written
+  std::string comment;    // code page 932, as the header holds it
+};
+extern cli_session session;
+
+extern const user_front cli_user_front;
+
+// Ctrl-C acts as Cancel: the run stops after the current entry and the
+// half-written file is deleted. A second Ctrl-C ends the process.
+void install_interrupt_handler();
+bool interrupted();

@@ -1,0 +1,67 @@
+#include "cli/listing.h"
+
+#include <cstdio>
+#include <string>
+
+#include "archive/archive.h"
+#include "cli/calendar.h"
+#include "cli/console.h"
+#include "platform/filetime.h"
+#include "cli/extract_front.h"
+#include "cli/json_text.h"
+#include "cli/print.h"
+#include "cli/shown_text.h"
+#include "extract/run_state.h"
+
+std::string folder_of_entry(const std::string& name) {
+  if (name == ".") return name;
+  std::string folder = name.substr(0, name.size() - 1);
+  const char* last = folder.c_str();
+  for (const char* p = folder.c_str(); *p; p = system_file_layer().char_next(p)) last = p;
+  if (!folder.empty() && *last == '\\') folder.pop_back();
+  return folder;
+}
+
+void print_header(bool json) {
+  if (json) {
+    print_to(stdout, "{\"comment\":%s,\"launch\":%s,\"protected\":%s}\n",
+             json_string(utf8_text(session.comment.c_str(), false)).c_str(),
+             json_string(utf8_text(text_c_str(&launch_target), true)).c_str(), archive_protected ? "true" : "false");
+    return;
+  }
+  std::string launch = shown_text(text_c_str(&launch_target), true);
+  // The comment's lines, CR LF or LF apart, under one another.
+  std::string text;
+  for (size_t at = 0; at < session.comment.size();) {
+    size_t end = session.comment.find('\n', at);
+    std::string line = session.comment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text += (text.empty() ? "" : "\n           ") + shown_text(line.c_str(), false);
+    at = end == std::string::npos ? session.comment.size() : end + 1;
+  }
+  print_to(stdout, "Comment:   %s\n", text.empty() ? "(none)" : text.c_str());
+  print_to(stdout, "Launch:    %s\n", launch.empty() ? "(none)" : launch.c_str());
+  print_to(stdout, "Protected: %s\n", archive_protected ? "yes" : "no");
+  std::fflush(stdout);
+}
+
+void print_entry(bool json, bool is_folder) {
+  std::string name = is_folder ? folder_of_entry(text_c_str(&previous_name)) : text_c_str(&previous_name);
+  uint32_t size = static_cast<uint32_t>(expanded_size);
+  if (json) {
+    std::string times = is_folder ? "\"creation\":null,\"access\":null,\"write\":null"
+                                  : "\"creation\":" + std::to_string(filetime_ticks(creation_time)) +
+                                        ",\"access\":" + std::to_string(filetime_ticks(last_access_time)) +
+                                        ",\"write\":" + std::to_string(filetime_ticks(last_write_time));
+    print_to(stdout, "{\"name\":%s,\"type\":\"%s\",\"size\":%u,%s}\n", json_string(utf8_text(name.c_str(), true)).c_str(),
+             is_folder ? "dir" : "file", is_folder ? 0u : size, times.c_str());
+    return;
+  }
+  std::string shown = shown_text(name.c_str(), true);
+  if (is_folder) {
+    print_to(stdout, "%-4s %12s  %-19s  %s/\n", "dir", "-", "-", shown.c_str());
+  } else {
+    print_to(stdout, "%-4s %12u  %-19s  %s\n", "file", size, utc_time_text(filetime_ticks(last_write_time)).c_str(),
+             shown.c_str());
+  }
+}

@@ -1,0 +1,49 @@
+#include "pack/symbol_models.h"
+
+#include "pack/code_model.h"
+
+namespace quorvex::pack {
+
+std::unique_ptr<symbol_models> fresh_models() {
+  auto models = std::make_unique<symbol_models>();
+  reset_models(*models);
+  return models;
+}
+
+void reset_models(symbol_models& models) {
+  reset_list_model(&models.main);
+  reset_list_model(&models.distance);
+  models.symbol_count = 0;
+}
+
+namespace {
+
+void rebuild_both(symbol_models& models) {
+  rebuild_code_tree_shared(models.main.frequency_table, models.main.leaf_list, models.main.joined_children);
+  rebuild_code_tree_shared(models.distance.frequency_table, models.distance.leaf_list,
+                           models.distance.joined_children);
+}
+
+// The trees every entry starts with.
+const symbol_models& first_built() {
+  static const symbol_models built = [] {
+    symbol_models models;
+    reset_models(models);
+    rebuild_both(models);
+    return models;
+  }();
+  return built;
+}
+
+}  // namespace
+
+void rebuild_models(symbol_models& models) {
+  // Nothing counted yet: the state every entry starts with.
+  if (models.symbol_count == 0) {
+    models = first_built();
+  } else {
+    rebuild_both(models);
+  }
+}
+
+}  // namespace quorvex::pack
