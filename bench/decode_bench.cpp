@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,10 @@
 #include "decoder/coded_data.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
-#include "pack/code_model.h"
 #include "pack/container.h"
 #include "pack/encoder.h"
 #include "pack/lz_parse.h"
+#include "pack/symbol_models.h"
 #include "platform/posix/posix_files.h"
 #include "support/reference_decoder.h"
 
@@ -107,58 +107,56 @@ void decode_files(benchmark::State& state, const std::vector<packed_file>* files
 }
 
 // The two models as the decoder holds them at every rebuild point of the
-// corpus files, captured by replaying the encoder's parse.
+// corpus files, before it rebuilds them: the counts so far and the leaf lists
+// the previous rebuild left. The maker's stepping of the models over its
+// parse gives them.
 struct model_inputs {
   int32_t frequency_table[code_symbols];
-  int32_t order_table[code_symbols];
+  int16_t leaf_list[code_symbols];
 };
 
 std::vector<model_inputs> capture_rebuild_inputs() {
   std::vector<model_inputs> inputs;
-  using quorvex::pack::code_model;
-  static code_model models[2];
   for (const auto& e : fs::directory_iterator(corpus_folder())) {
     if (!e.is_regular_file() || e.path().extension() == ".md") continue;
     std::vector<uint8_t> data = read_bytes(e.path());
     quorvex::pack::parse_limits limits = {128, 16, 64, 256, 16};
     std::vector<quorvex::pack::lz_token> tokens = quorvex::pack::parse_lazy(data.data(), data.size(), limits);
-    quorvex::pack::reset_model(&models[0]);
-    quorvex::pack::reset_model(&models[1]);
-    int32_t count = 0;
-    for (const auto& t : tokens) {
-      if (is_rebuild_point(count)) {
-        for (code_model& m : models) {
-          model_inputs in;
-          std::copy(std::begin(m.frequency_table), std::end(m.frequency_table), in.frequency_table);
-          std::copy(std::begin(m.order_table), std::end(m.order_table), in.order_table);
-          inputs.push_back(in);
-          quorvex::pack::rebuild_model(&m);
-        }
+    std::unique_ptr<quorvex::pack::symbol_models> models = quorvex::pack::fresh_models();
+    // The lists as they stood before the rebuild just made.
+    list_model before[2] = {models->main, models->distance};
+    auto rebuilt = [&] {
+      const list_model* after[2] = {&models->main, &models->distance};
+      for (int m = 0; m < 2; ++m) {
+        model_inputs in;
+        std::copy(std::begin(after[m]->frequency_table), std::end(after[m]->frequency_table), in.frequency_table);
+        std::copy(std::begin(before[m].leaf_list), std::end(before[m].leaf_list), in.leaf_list);
+        inputs.push_back(in);
+        before[m] = *after[m];
       }
-      if (t.is_literal()) {
-        ++models[0].frequency_table[t.value];
-      } else {
-        ++models[0].frequency_table[t.length <= longest_plain_length ? t.length + length_bias : long_match_symbol];
-        ++models[1].frequency_table[(t.value - 1) >> distance_bits];
-      }
-      ++count;
-    }
+    };
+    quorvex::pack::run_models(*models, tokens, rebuilt, [](const quorvex::pack::lz_token&, int32_t, int32_t) {});
   }
   return inputs;
 }
 
 // One rebuild point: both trees and both lookup tables, from the counts and
-// orders the corpus gives, in the decoder's form of the models.
+// orders the corpus gives, in the decoder's form of the models, rebuilt side
+// by side as the decoder does.
 void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* inputs) {
-  static list_model model;
-  static code_table table;
+  static list_model models[2];
+  static code_table tables[2];
   int64_t points = 0;
   for (auto _ : state) {
-    for (const model_inputs& in : *inputs) {
-      std::copy(std::begin(in.frequency_table), std::end(in.frequency_table), model.frequency_table);
-      for (int32_t s = 0; s < code_symbols; ++s) model.leaf_list[in.order_table[s]] = static_cast<int16_t>(s);
-      rebuild_list_model(&model);
-      fill_code_table(model.joined_children, &table);
+    for (size_t i = 0; i + 1 < inputs->size(); i += 2) {
+      for (int m = 0; m < 2; ++m) {
+        const model_inputs& in = (*inputs)[i + m];
+        std::copy(std::begin(in.frequency_table), std::end(in.frequency_table), models[m].frequency_table);
+        std::copy(std::begin(in.leaf_list), std::end(in.leaf_list), models[m].leaf_list);
+      }
+      rebuild_list_models(&models[0], &models[1]);
+      fill_code_table(models[0].joined_children, &tables[0]);
+      fill_code_table(models[1].joined_children, &tables[1]);
     }
     points += static_cast<int64_t>(inputs->size() / 2);
   }

@@ -23,7 +23,7 @@ void fill_code_table(const joined_pair joined_children[code_symbols - 1], code_t
   for (uint32_t depth = 1; depth <= table_bits; ++depth) {
     uint32_t half = 1u << (depth - 1);
     if (depth > 1) memcpy(entry + half, entry, half * sizeof *entry);
-    uint32_t leaf_length = depth << entry_length_shift;
+    uint32_t leaf_length = depth;
     const uint32_t* depth_end = next;
     for (; queue < depth_end; ++queue) {
       uint32_t bits = *queue >> 16;
@@ -35,7 +35,7 @@ void fill_code_table(const joined_pair joined_children[code_symbols - 1], code_t
         uint32_t child = static_cast<uint16_t>(children[bit]);
         uint32_t child_bits = bits | (bit ? half : 0);
         uint32_t internal = child >> symbol_bits;  // node numbers from 512 up
-        entry[child_bits] = static_cast<uint16_t>(child | (leaf_length & (internal - 1)));
+        entry[child_bits] = static_cast<uint16_t>(child << entry_value_shift | (leaf_length & (internal - 1)));
         *next = child | child_bits << 16;
         next += internal;
       }

@@ -14,15 +14,20 @@ constexpr int32_t table_bits = 10;
 constexpr int32_t table_size = 1 << table_bits;
 
 // A table entry (16 bits):
-//   bits 12-15  length of the code when it ends within the 10 bits (1 to 10);
-//   bits 0-8    then its symbol.
-//   bits 12-15 = 0: the code is longer; bits 0-9 are the number of the
+//   bits 0-5    length of the code when it ends within the 10 bits (1 to 10);
+//   bits 6-14   then its symbol.
+//   bits 0-5 = 0: the code is longer; bits 6-15 are the number of the
 //   internal node those 10 bits lead to, where the walk goes on.
-constexpr uint16_t entry_length_shift = 12;
-constexpr uint16_t entry_value_mask = 0x3FF;
-static_assert(table_bits < 1 << (16 - entry_length_shift), "a code length within the table fits bits 12-15");
-static_assert(root_node <= entry_value_mask, "every node number fits the value bits");
-static_assert(entry_value_mask < 1 << entry_length_shift, "the value bits lie below the length bits");
+// The length comes first so that a 64-bit shift by the entry's low byte (the
+// processor takes the count modulo 64) drops the code: one step less between
+// the lookup and the next one.
+constexpr uint16_t entry_length_mask = 0x3F;
+constexpr uint16_t entry_value_shift = 6;
+static_assert(table_bits <= entry_length_mask, "a code length within the table fits bits 0-5");
+static_assert(root_node < 1 << (16 - entry_value_shift), "every node number fits the value bits");
+
+inline uint32_t entry_length(uint32_t entry) { return entry & entry_length_mask; }
+inline uint32_t entry_value(uint32_t entry) { return entry >> entry_value_shift; }
 
 // The most bits one symbol takes from the stream: a main code, the escape's
 // extra bits, a distance code and its extra bits.

@@ -4,21 +4,32 @@
 // The working arrays are process-wide like the models: one rebuild at a time.
 #include "decoder/code_tree.h"
 
+#include <stdint.h>
+#include <string.h>
+
 namespace {
 
-// The list's weights by position, heaviest first, behind two sentinels
-// heavier than any weight: the joins read the list from its back (position
-// 511) towards its front and up to two places beyond.
-int32_t weights_behind_sentinels[2 + code_symbols];
-int32_t* const list_weight = weights_behind_sentinels + 2;
-
-// Weights of the joined nodes in order of making (they never decrease),
-// then sentinels for the two nodes not made yet.
-int32_t joined_weight[code_symbols + 2];
-// Where each joined node went: its parent's child slot, 2 * parent + bit.
-int16_t taken_into[code_symbols - 1];
-// Runs of two or more joined nodes of equal weight: first node, one past last.
-int16_t tie_runs[code_symbols / 2 + 1][2];
+// What one rebuild works on besides its model. Two of them: the decoder
+// rebuilds its two trees side by side.
+struct tree_work {
+  // The list's weights by position, heaviest first, behind two sentinels
+  // heavier than any weight: the joins read the list from its back (position
+  // 511) towards its front and one place beyond.
+  int32_t weights_behind_sentinels[2 + code_symbols];
+  // Weights of the joined nodes in order of making (they never decrease),
+  // heavier than any weight until made.
+  int32_t joined_weight[code_symbols + 2];
+  // The symbols by list position, next to the weights, behind a place that
+  // a take reads (and leaves) once all leaves are taken.
+  int16_t symbol_behind_sentinel[1 + code_symbols];
+  // Runs of joined nodes of equal weight: for each node the first of its
+  // run, and for the first of a run one past its last.
+  int16_t run_first[code_symbols];
+  int16_t run_end[code_symbols];
+  // The children, as joined_pair, until they are copied out.
+  int16_t child[2 * (code_symbols - 1)];
+};
+tree_work work[2];
 
 // Positions of the entries that the sort moves forward.
 int16_t mover_at[code_symbols];
@@ -29,7 +40,8 @@ int16_t mover_at[code_symbols];
 // only, so ties keep the list's order. An insertion sort in which an entry
 // moves exactly when it is heavier than the lightest one before it: those
 // entries are found first, without a branch, and only they are moved.
-void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols]) {
+void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols], tree_work* w) {
+  int32_t* list_weight = w->weights_behind_sentinels + 2;
   list_weight[-1] = list_weight[-2] = INT32_MAX;
   int32_t movers = 0;
   int32_t lowest = INT32_MAX;
@@ -57,82 +69,112 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
   }
 }
 
-// The joins over the sorted list. Each takes the two last entries of the
-// list, the later one as child1. A joined node stands behind the leaves of
-// its weight, so on equal weights the joined node is taken first; nodes are
-// made in order of non-decreasing weight, so the joined nodes in the list are
-// taken lightest first, like a queue, except that among equal weights the
-// newest stands furthest back and is taken first. The queue takes them oldest
-// first; the children are put right afterwards: a run of equal weights is
-// complete before its first node is taken (every node made from then on joins
-// a node of the run or a heavier one with another node, so it is heavier),
-// so the k-th taken of the run is the k-th from its end.
-void join_leaf_list(const int16_t leaf_list[code_symbols], joined_pair children[code_symbols - 1]) {
-  int16_t* child = &children[0][0];  // child slot 2k + bit of joined node k
-  int32_t leaf = code_symbols - 1;   // the lightest leaf not taken
-  int32_t joined = 0;                // the oldest joined node not taken
-  int32_t leaf_weight = list_weight[leaf];
-  int32_t joined_head = INT32_MAX;  // none made yet
-  joined_weight[0] = INT32_MAX;
-  int32_t run_start = 0;
-  int32_t last_weight = -1;
-  int32_t runs = 0;
-  // The weights of the entries after the two heads are at hand before a
-  // take, so that the next comparison waits for no load.
-  int32_t leaf_next = list_weight[leaf - 1];
-  int32_t joined_next = INT32_MAX;
-  // Takes the last entry of the list into child slot `slot`; its weight.
-  auto take = [&](int32_t slot) -> int32_t {
-    if (joined_head <= leaf_weight) {
-      int32_t weight = joined_head;
-      child[slot] = static_cast<int16_t>(code_symbols + joined);
-      taken_into[joined] = static_cast<int16_t>(slot);
-      joined_head = joined_next;
-      joined_next = joined_weight[joined + 2];
-      ++joined;
-      return weight;
-    }
-    int32_t weight = leaf_weight;
-    child[slot] = leaf_list[leaf];
-    leaf_weight = leaf_next;
-    leaf_next = list_weight[leaf - 2];
-    --leaf;
-    return weight;
-  };
-  for (int32_t made = 0; made < code_symbols - 1; ++made) {
-    int32_t sum = take(2 * made + 1);
-    sum += take(2 * made);
-    joined_weight[made] = sum;
-    joined_weight[made + 1] = INT32_MAX;
-    joined_weight[made + 2] = INT32_MAX;
-    if (joined == made) joined_head = sum;
-    if (joined + 1 == made) joined_next = sum;
-    // A heavier node ends the run before it; runs of one need nothing.
-    int32_t heavier = sum != last_weight;
-    tie_runs[runs][0] = static_cast<int16_t>(run_start);
-    tie_runs[runs][1] = static_cast<int16_t>(made);
-    runs += heavier & (made - run_start >= 2);
-    run_start = heavier ? made : run_start;
-    last_weight = sum;
+// cond ? a : b without a branch. The compiler makes a branch of the plain
+// form in the joins, and that branch goes wrong on a large share of takes.
+inline int32_t select(int32_t cond, int32_t a, int32_t b) {
+#if defined(__i386__) || defined(__x86_64__)
+  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(cond), "r"(a) : "cc");
+  return b;
+#else
+  return b ^ ((a ^ b) & -cond);
+#endif
+}
+
+// The joined node, unless the leaf is lighter: then *taken and *weight
+// keep the leaf's, and the result is -1; else they become the joined
+// node's, and the result is 0. Weights stay below 2^31, so an unsigned
+// comparison orders them. One comparison, its flags used three times.
+inline intptr_t take_joined_unless_lighter(uint32_t joined_head, uint32_t leaf_weight, int32_t node,
+                                           int32_t* taken, uint32_t* weight) {
+  intptr_t took_leaf;
+#if defined(__i386__) || defined(__x86_64__)
+  asm("cmp %[joined_head], %[leaf_weight]\n\t"
+      "cmovae %[joined_head], %[weight]\n\t"
+      "cmovae %[node], %[taken]\n\t"
+      "sbb %[took_leaf], %[took_leaf]"
+      : [weight] "+r"(*weight), [taken] "+r"(*taken), [took_leaf] "=r"(took_leaf)
+      : [joined_head] "r"(joined_head), [leaf_weight] "r"(leaf_weight), [node] "r"(node)
+      : "cc");
+#else
+  took_leaf = -static_cast<intptr_t>(leaf_weight < joined_head);
+  *weight = took_leaf ? *weight : joined_head;
+  *taken = took_leaf ? *taken : node;
+#endif
+  return took_leaf;
+}
+
+// One take of the joins: the last entry of the list into child slot `slot`.
+// A joined node stands behind the leaves of its weight, so on equal weights
+// the joined node is taken first. Joined nodes are made in order of
+// non-decreasing weight, so the joined nodes in the list are taken lightest
+// first, like a queue, except that among equal weights the newest stands
+// furthest back and is taken first: the k-th of a run of equal weights taken
+// is the k-th from its end. The run is complete by then (every node made from
+// then on joins a node of the run or a heavier one with another node, so it
+// is heavier), and run_first and run_end say where it ends. No branch
+// depends on the weights: `leaf` and `joined` count on by the comparison.
+inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& sum, intptr_t slot) {
+  uint32_t leaf_weight = static_cast<uint32_t>(w.weights_behind_sentinels[2 + leaf]);
+  uint32_t joined_head = static_cast<uint32_t>(w.joined_weight[joined]);
+  intptr_t first = w.run_first[joined];
+  int32_t node = static_cast<int32_t>(code_symbols + first + w.run_end[first] - 1 - joined);
+  int32_t taken = w.symbol_behind_sentinel[1 + leaf];
+  uint32_t weight = leaf_weight;
+  intptr_t took_leaf = take_joined_unless_lighter(joined_head, leaf_weight, node, &taken, &weight);
+  joined += 1 + took_leaf;
+  leaf += took_leaf;
+  sum += weight;
+  w.child[slot] = static_cast<int16_t>(taken);
+}
+
+// The joins of two trees over their sorted lists, side by side: each join
+// waits on its loads at every take, and the other one's work fills the wait.
+// Each takes the two last entries of the list, the later one as child1.
+void join_two_lists(const int16_t* list_a, joined_pair* children_a, const int16_t* list_b, joined_pair* children_b) {
+  tree_work& a = work[0];
+  tree_work& b = work[1];
+  for (int32_t k = 0; k < code_symbols + 2; ++k) a.joined_weight[k] = b.joined_weight[k] = INT32_MAX;
+  memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
+  memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
+  intptr_t leaf_a = code_symbols - 1, joined_a = 0;  // the lightest leaf and the oldest joined node not taken
+  intptr_t leaf_b = code_symbols - 1, joined_b = 0;
+  int32_t first_a = 0, last_a = INT32_MAX;  // the run of the newest node and its weight
+  int32_t first_b = 0, last_b = INT32_MAX;
+  for (intptr_t made = 0; made < code_symbols - 1; ++made) {
+    uint32_t sum_a = 0, sum_b = 0;
+    join_take(a, leaf_a, joined_a, sum_a, 2 * made + 1);
+    join_take(b, leaf_b, joined_b, sum_b, 2 * made + 1);
+    join_take(a, leaf_a, joined_a, sum_a, 2 * made);
+    join_take(b, leaf_b, joined_b, sum_b, 2 * made);
+    a.joined_weight[made] = static_cast<int32_t>(sum_a);
+    b.joined_weight[made] = static_cast<int32_t>(sum_b);
+    first_a = select(static_cast<int32_t>(sum_a) == last_a, first_a, static_cast<int32_t>(made));
+    first_b = select(static_cast<int32_t>(sum_b) == last_b, first_b, static_cast<int32_t>(made));
+    last_a = static_cast<int32_t>(sum_a);
+    last_b = static_cast<int32_t>(sum_b);
+    a.run_first[made] = static_cast<int16_t>(first_a);
+    b.run_first[made] = static_cast<int16_t>(first_b);
+    a.run_end[first_a] = static_cast<int16_t>(made + 1);
+    b.run_end[first_b] = static_cast<int16_t>(made + 1);
   }
-  tie_runs[runs][0] = static_cast<int16_t>(run_start);
-  tie_runs[runs][1] = static_cast<int16_t>(code_symbols - 1);
-  runs += code_symbols - 1 - run_start >= 2;
-  for (int32_t r = 0; r < runs; ++r) {
-    int32_t first = tie_runs[r][0];
-    int32_t end = tie_runs[r][1];
-    for (int32_t n = first; n < end; ++n) {
-      child[taken_into[n]] = static_cast<int16_t>(code_symbols + first + end - 1 - n);
-    }
-  }
+  memcpy(children_a, a.child, sizeof a.child);
+  memcpy(children_b, b.child, sizeof b.child);
 }
 
 }  // namespace
 
+void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
+                        joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
+                        int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]) {
+  sort_leaf_list(frequency_table_a, leaf_list_a, &work[0]);
+  sort_leaf_list(frequency_table_b, leaf_list_b, &work[1]);
+  join_two_lists(leaf_list_a, children_a, leaf_list_b, children_b);
+}
+
 void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]) {
-  sort_leaf_list(frequency_table, leaf_list);
-  join_leaf_list(leaf_list, children);
+  // The same tree twice: the second sort finds the list sorted.
+  rebuild_code_trees(frequency_table, leaf_list, children, frequency_table, leaf_list, children);
 }
 
 void reset_list_model(list_model* model) {
@@ -144,4 +186,9 @@ void reset_list_model(list_model* model) {
 
 void rebuild_list_model(list_model* model) {
   rebuild_code_tree(model->frequency_table, model->leaf_list, model->joined_children);
+}
+
+void rebuild_list_models(list_model* a, list_model* b) {
+  rebuild_code_trees(a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table, b->leaf_list,
+                     b->joined_children);
 }

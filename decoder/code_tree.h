@@ -31,6 +31,11 @@ typedef int16_t joined_pair[2];
 // nodes' children go to `children`.
 void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]);
+// Two trees rebuilt at once, as the decoder's two codes are at a rebuild
+// point: the same as two calls, in about the time of one.
+void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
+                        joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
+                        int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]);
 
 // One code as the decoder holds it: its counts, the leaf order of the last
 // rebuild kept as the list itself (the symbol at each position, which the
@@ -48,3 +53,4 @@ struct list_model {
 // Counts 1 and the identity order: the state at the start of every entry.
 void reset_list_model(list_model* model);
 void rebuild_list_model(list_model* model);
+void rebuild_list_models(list_model* a, list_model* b);

@@ -38,7 +38,7 @@ struct decoder_state {
   int32_t window_base;
   // Main symbols decoded in this entry.
   int32_t symbol_count;
-  // The total count each model's tree was last built from (see rebuild).
+  // The total count each model's tree was last built from (see rebuild_trees).
   int32_t built_total[2];
 
   list_model main_model;

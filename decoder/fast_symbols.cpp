@@ -67,16 +67,21 @@ inline void drop(bit_window* in, uint32_t n) {
 // The symbol whose table entry `entry` is (looked up with the window's
 // first bits), which the window then drops. A code longer than the table
 // goes on through the tree from the node the entry names.
-inline int32_t finish_decode(uint32_t entry, const list_model& model, bit_window* in) {
-  uint32_t length = entry >> entry_length_shift;
-  if (length != 0) {
-    drop(in, length);
-    return static_cast<int32_t>(entry & (code_symbols - 1));
+inline uint32_t finish_decode(uint32_t entry, const list_model& model, bit_window* in) {
+  uint32_t length = entry_length(entry);
+  if (__builtin_expect(length != 0, 1)) {
+#if defined(__x86_64__)
+    asm("shrq %%cl, %0" : "+r"(in->bits) : "c"(entry));
+#else
+    in->bits >>= length;
+#endif
+    in->count -= length;
+    return entry_value(entry);
   }
-  int32_t node = static_cast<int32_t>(entry & entry_value_mask);
+  uint32_t node = entry_value(entry);
   length = table_bits;
   do {
-    node = model.joined_children[node - code_symbols][(in->bits >> length) & 1];
+    node = static_cast<uint16_t>(model.joined_children[node - code_symbols][(in->bits >> length) & 1]);
     ++length;
   } while (node >= code_symbols);
   drop(in, length);
@@ -89,17 +94,30 @@ inline uint32_t table_entry(const code_table& table, const bit_window& in) {
 
 // Appends a match that ends at least copy_overrun bytes before the end of
 // the window buffer. Wide steps never read a byte that the same step writes.
+// Most matches lie 8 bytes or more back and are at most 16 bytes long: they
+// take two word steps and no other branch.
 inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
   const uint8_t* from = out - distance;
-  if (distance >= 16) {
-    memcpy(out, from, 16);
-    for (int32_t k = 16; k < length; k += 16) memcpy(out + k, from + k, 16);
-  } else if (distance >= 8) {
-    for (int32_t k = 0; k < length; k += 8) memcpy(out + k, from + k, 8);
+  if (__builtin_expect(distance >= 8, 1)) {
+    memcpy(out, from, 8);
+    memcpy(out + 8, from + 8, 8);
+    if (__builtin_expect(length > 16, 0)) {
+      if (distance >= 16) {
+        for (int32_t k = 16; k < length; k += 16) memcpy(out + k, from + k, 16);
+      } else {
+        for (int32_t k = 16; k < length; k += 8) memcpy(out + k, from + k, 8);
+      }
+    }
   } else if (distance == 1) {
     memset(out, *from, static_cast<size_t>(length));
   } else {
-    for (int32_t k = 0; k < length; ++k) out[k] = from[k];
+    // The first 8 bytes one by one; from there on the bytes repeat with the
+    // period `distance`, so each word comes from the nearest whole number of
+    // periods at least 8 bytes back.
+    for (int32_t k = 0; k < 8; ++k) out[k] = from[k];
+    static const uint8_t periods_back[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    const uint8_t* earlier = out - periods_back[distance];
+    for (int32_t k = 8; k < length; k += 8) memcpy(out + k, earlier + k, 8);
   }
 }
 
@@ -149,29 +167,46 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
   const volatile uint8_t* cancel = state.cancel;
   int32_t block_start = stream.stream_position - offset;
   int32_t count = state.symbol_count;
-  int32_t done = state.output_position;
-  uint8_t* out = state.window_buffer + (done - state.window_base);
-  uint8_t* const window_end = state.window_buffer + window_size;
-  bool damaged = false;
-  // At the top of the loop the window holds at least table_bits valid bits,
-  // so the main table is read before the refill, which then runs alongside:
-  // a literal leaves at least refilled_bits - longest_code, a match ends
-  // with a refill.
+  // Bytes produced are counted by the output pointer: the position of `out`
+  // is (out - window_buffer) + base.
+  int32_t base = state.window_base;
+  uint8_t* const window_buffer = state.window_buffer;
+  uint8_t* out = window_buffer + (state.output_position - base);
+  uint8_t* const window_end = window_buffer + window_size;
   for (;;) {
-    uint32_t entry = table_entry(main_table, in);
-    refill(&in);
-    int32_t s = finish_decode(entry, main_model, &in);
-    ++main_counts[s];
-    if (s < first_length_symbol) {
-      if (out == window_end) {
-        state.output_position = done;
-        window_shift();
-        out = state.window_buffer + (done - state.window_base);
+    // A run of symbols with no exit test but Cancel and the entry's end: it
+    // ends before the rebuild point, and before the symbol that could move
+    // the refill pointer beyond ahead_limit (a symbol moves the cursor at most
+    // symbol_bytes, and the refill pointer lies less than 8 bytes beyond the
+    // cursor).
+    int32_t run = stop_count - count;
+    int32_t room = static_cast<int32_t>(ahead_limit - in.ahead) - 7;
+    int32_t input_run = room < 0 ? 1 : room / symbol_bytes + 1;
+    if (run > input_run) run = input_run;
+    int32_t left = run;
+    // The entry ends where `out` reaches this address.
+    uintptr_t entry_end = reinterpret_cast<uintptr_t>(window_buffer) + static_cast<uint32_t>(expanded_size - base);
+    // At the top of the loop the window holds at least table_bits valid bits,
+    // so the main table is read before the refill, which then runs alongside:
+    // a literal leaves at least refilled_bits - longest_code, a match ends
+    // with a refill.
+    do {
+      uint32_t entry = table_entry(main_table, in);
+      refill(&in);
+      uint32_t s = finish_decode(entry, main_model, &in);
+      ++main_counts[s];
+      if (__builtin_expect(s < first_length_symbol, 1)) {
+        if (__builtin_expect(out == window_end, 0)) {
+          state.output_position = static_cast<int32_t>(out - window_buffer) + base;
+          window_shift();
+          base = state.window_base;
+          out = window_buffer + (state.output_position - base);
+          entry_end = reinterpret_cast<uintptr_t>(window_buffer) + static_cast<uint32_t>(expanded_size - base);
+        }
+        *out++ = static_cast<uint8_t>(s);
+        continue;
       }
-      *out++ = static_cast<uint8_t>(s);
-      ++done;
-    } else {
-      int32_t match_length = s - length_bias;
+      int32_t match_length = static_cast<int32_t>(s) - length_bias;
       if (s == long_match_symbol) {
         match_length += static_cast<int32_t>(in.bits & ((1u << long_match_bits) - 1));
         drop(&in, long_match_bits);
@@ -181,33 +216,38 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
       // refill), so the distance table is read before the refill as well.
       entry = table_entry(distance_table, in);
       refill(&in);
-      int32_t d = finish_decode(entry, distance_model, &in);
+      uint32_t d = finish_decode(entry, distance_model, &in);
       ++distance_counts[d];
-      int32_t match_distance = (d << distance_bits) + static_cast<int32_t>(in.bits & ((1u << distance_bits) - 1)) + 1;
+      int32_t match_distance = static_cast<int32_t>((d << distance_bits) + (in.bits & ((1u << distance_bits) - 1)) + 1);
       drop(&in, distance_bits);
       refill(&in);
       // Before the entry's first byte lies nothing a sound archive refers to.
-      if (match_distance > done) {
-        damaged = true;
-        break;
+      if (match_distance > static_cast<int32_t>(out - window_buffer) + base) {
+        state.symbol_count = count + (run - left);
+        state.output_position = static_cast<int32_t>(out - window_buffer) + base;
+        settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
+        report_damaged_archive();
       }
       if (window_end - out >= match_length + copy_overrun) {
         copy_match(out, match_distance, match_length);
         out += match_length;
       } else {
-        state.output_position = done;
+        state.output_position = static_cast<int32_t>(out - window_buffer) + base;
         window_copy(match_distance, match_length);
-        out = state.window_buffer + (state.output_position - state.window_base);
+        base = state.window_base;
+        out = window_buffer + (state.output_position - base);
+        entry_end = reinterpret_cast<uintptr_t>(window_buffer) + static_cast<uint32_t>(expanded_size - base);
       }
-      done += match_length;
+    } while (--left != 0 && reinterpret_cast<uintptr_t>(out) < entry_end && *cancel == 0);
+    count += run - left;
+    if (count >= stop_count || static_cast<int32_t>(out - window_buffer) + base >= expanded_size || *cancel != 0 ||
+        in.ahead > ahead_limit) {
+      break;
     }
-    ++count;
-    if (count >= stop_count || done >= expanded_size || *cancel != 0 || in.ahead > ahead_limit) break;
   }
 
   state.symbol_count = count;
-  state.output_position = done;
+  state.output_position = static_cast<int32_t>(out - window_buffer) + base;
   settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
-  if (damaged) report_damaged_archive();
   return true;
 }

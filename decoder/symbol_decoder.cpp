@@ -31,16 +31,25 @@ void pump_one_message() { platform_front->pump_one_message(); }
 
 namespace {
 
-// `total_built_from` is the total count the model's tree was last built
+// `built_total` holds the total count each model's tree was last built
 // from. Counts only grow within an entry, and every entry starts from the
 // same counts and order (total 512), so an equal total means the same counts
-// and order, hence the same tree: the rebuild is skipped.
-void rebuild(list_model* model, code_table* table, int32_t* total_built_from) {
-  int32_t total = 0;
-  for (int32_t count : model->frequency_table) total += count;
-  if (total == *total_built_from) return;
-  if (total == code_symbols) {
-    decoder_state& state = decoder;
+// and order, hence the same tree: that rebuild is skipped.
+void rebuild_trees() {
+  decoder_state& state = decoder;
+  list_model* models[2] = {&state.main_model, &state.distance_model};
+  code_table* tables[2] = {&state.main_table, &state.distance_table};
+  int32_t to_build[2];
+  int32_t builds = 0;
+  for (int32_t m = 0; m < 2; ++m) {
+    int32_t total = 0;
+    for (int32_t count : models[m]->frequency_table) total += count;
+    if (total == state.built_total[m]) continue;
+    state.built_total[m] = total;
+    if (total != code_symbols) {
+      to_build[builds++] = m;
+      continue;
+    }
     if (!state.first_tree_made) {
       reset_list_model(&state.first_model);
       rebuild_list_model(&state.first_model);
@@ -49,13 +58,13 @@ void rebuild(list_model* model, code_table* table, int32_t* total_built_from) {
     }
     // Counts 1 and the order of a fresh entry: a sort would leave the list
     // as it is, and the tree is the first one.
-    memcpy(model->joined_children, state.first_model.joined_children, sizeof state.first_model.joined_children);
-    *table = state.first_table;
-  } else {
-    rebuild_list_model(model);
-    fill_code_table(model->joined_children, table);
+    memcpy(models[m]->joined_children, state.first_model.joined_children, sizeof state.first_model.joined_children);
+    *tables[m] = state.first_table;
   }
-  *total_built_from = total;
+  if (builds == 0) return;
+  // One tree alone goes through the two-tree rebuild as both.
+  rebuild_list_models(models[to_build[0]], models[to_build[builds - 1]]);
+  for (int32_t b = 0; b < builds; ++b) fill_code_table(models[to_build[b]]->joined_children, tables[to_build[b]]);
 }
 
 int32_t walk_tree(const list_model& model) {
@@ -102,8 +111,7 @@ void expand_entry(int32_t expanded_size) {
   state.symbol_count = 0;
   while (state.output_position < expanded_size && *state.cancel == 0) {
     if (is_rebuild_point(state.symbol_count)) {
-      rebuild(&state.main_model, &state.main_table, &state.built_total[0]);
-      rebuild(&state.distance_model, &state.distance_table, &state.built_total[1]);
+      rebuild_trees();
       pump_one_message();
     }
     if (!decode_fast_symbols(expanded_size, next_rebuild_point(state.symbol_count))) decode_symbol_bitwise();

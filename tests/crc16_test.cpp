@@ -41,11 +41,11 @@ TEST(Crc16, TableStepMatchesBitwiseStepOnRandomRuns) {
   }
 }
 
-TEST(Crc16, RunMatchesBitwiseStepAtEveryLengthAroundTheEightByteSteps) {
-  // Runs of 0 and 1 byte, runs that end inside or right after an eight-byte
+TEST(Crc16, RunMatchesBitwiseStepAtEveryLengthAroundTheSixteenByteSteps) {
+  // Runs of 0 and 1 byte, runs that end inside or right after a sixteen-byte
   // step, and the two bytes that end every run, each from several registers.
   std::mt19937 random(11);
-  for (int32_t length = 0; length <= 40; ++length) {
+  for (int32_t length = 0; length <= 72; ++length) {
     for (uint32_t start : {0u, 1u, 0x8000u, 0xFFFFu, static_cast<uint32_t>(random() & 0xFFFF)}) {
       std::string bytes(static_cast<size_t>(length), '\0');
       for (char& c : bytes) c = static_cast<char>(random());

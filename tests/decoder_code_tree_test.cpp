@@ -229,34 +229,52 @@ TEST(CodeTree, FastBuilderMatchesTheRulesAlongAnEntrysRebuilds) {
 // The decoder's model keeps the sorted list itself from one rebuild to the
 // next; along long runs of count increments (few symbols or many, skewed or
 // flat, so that ties come and go) it must give the same order and tree as
-// the rules applied step by step.
+// the rules applied step by step, rebuilt alone or together with a second
+// model of other counts, as the decoder rebuilds its two codes.
+void expect_list_model_follows_the_rules(const list_model& list, code_model* reference, const std::string& what) {
+  reference_build_code_tree(reference->frequency_table, reference->order_table, reference->node_table,
+                            reference->node_list);
+  for (int32_t p = 0; p < code_symbols; ++p) {
+    ASSERT_EQ(reference->order_table[list.leaf_list[p]], p) << what << ": position " << p;
+  }
+  for (int32_t k = 0; k < code_symbols - 1; ++k) {
+    const code_node& node = reference->node_table[code_symbols + k];
+    ASSERT_EQ(list.joined_children[k][0], node_index(reference->node_table, node.child0)) << what << ": node " << k;
+    ASSERT_EQ(list.joined_children[k][1], node_index(reference->node_table, node.child1)) << what << ": node " << k;
+  }
+}
+
 TEST(CodeTree, ListModelMatchesTheRulesAlongLongRunsOfIncrements) {
   std::mt19937 random(31);
-  auto list = std::make_unique<list_model>();
-  auto reference = std::make_unique<code_model>();
+  auto lists = std::make_unique<list_model[]>(2);
+  auto references = std::make_unique<code_model[]>(2);
   for (int entry = 0; entry < 12; ++entry) {
-    reset_list_model(list.get());
-    reset_model(reference.get());
-    int alphabet = entry % 3 == 0 ? 8 : entry % 3 == 1 ? 90 : code_symbols;
-    std::geometric_distribution<int> skew(entry % 4 < 2 ? 0.02 : 0.4);
+    bool together = entry % 4 >= 2;
     int increments = entry % 2 ? 256 : 1024;
+    int alphabet[2] = {entry % 3 == 0 ? 8 : entry % 3 == 1 ? 90 : code_symbols, (entry + 1) % 3 == 0 ? 8 : code_symbols};
+    std::geometric_distribution<int> skew[2] = {std::geometric_distribution<int>(entry % 4 < 2 ? 0.02 : 0.4),
+                                                std::geometric_distribution<int>(entry % 4 < 2 ? 0.3 : 0.05)};
+    for (int m = 0; m < 2; ++m) {
+      reset_list_model(&lists[m]);
+      reset_model(&references[m]);
+    }
     for (int rebuild = 0; rebuild < 120; ++rebuild) {
-      rebuild_list_model(list.get());
-      reference_build_code_tree(reference->frequency_table, reference->order_table, reference->node_table,
-                                reference->node_list);
-      std::string what = "entry " + std::to_string(entry) + " rebuild " + std::to_string(rebuild);
-      for (int32_t p = 0; p < code_symbols; ++p) {
-        ASSERT_EQ(reference->order_table[list->leaf_list[p]], p) << what << ": position " << p;
+      if (together) {
+        rebuild_list_models(&lists[0], &lists[1]);
+      } else {
+        rebuild_list_model(&lists[0]);
+        rebuild_list_model(&lists[1]);
       }
-      for (int32_t k = 0; k < code_symbols - 1; ++k) {
-        const code_node& node = reference->node_table[code_symbols + k];
-        ASSERT_EQ(list->joined_children[k][0], node_index(reference->node_table, node.child0)) << what << ": node " << k;
-        ASSERT_EQ(list->joined_children[k][1], node_index(reference->node_table, node.child1)) << what << ": node " << k;
-      }
-      for (int i = 0; i < increments; ++i) {
-        int32_t s = (skew(random) * 7 + static_cast<int32_t>(random() % 3)) % alphabet * (code_symbols / alphabet);
-        ++list->frequency_table[s];
-        ++reference->frequency_table[s];
+      for (int m = 0; m < 2; ++m) {
+        std::string what = "entry " + std::to_string(entry) + " model " + std::to_string(m) + " rebuild " +
+                           std::to_string(rebuild) + (together ? " together" : " alone");
+        expect_list_model_follows_the_rules(lists[m], &references[m], what);
+        for (int i = 0; i < increments; ++i) {
+          int32_t s =
+              (skew[m](random) * 7 + static_cast<int32_t>(random() % 3)) % alphabet[m] * (code_symbols / alphabet[m]);
+          ++lists[m].frequency_table[s];
+          ++references[m].frequency_table[s];
+        }
       }
     }
   }
@@ -302,11 +320,11 @@ TEST(CodeTable, EveryIndexLeadsWhereTheBitsWalkTheTree) {
       }
       uint16_t entry = table->entry[index];
       if (node->child0 == nullptr) {
-        ASSERT_EQ(entry >> entry_length_shift, depth) << "index " << index;
-        ASSERT_EQ(entry & 0x1FF, node->symbol) << "index " << index;
+        ASSERT_EQ(entry_length(entry), depth) << "index " << index;
+        ASSERT_EQ(entry_value(entry), node->symbol) << "index " << index;
       } else {
-        ASSERT_EQ(entry >> entry_length_shift, 0) << "index " << index;
-        ASSERT_EQ(&model->node_table[entry & entry_value_mask], node) << "index " << index;
+        ASSERT_EQ(entry_length(entry), 0) << "index " << index;
+        ASSERT_EQ(&model->node_table[entry_value(entry)], node) << "index " << index;
       }
     }
   }
