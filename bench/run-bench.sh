@@ -16,6 +16,8 @@ tarballs=$(cd "${2:-$root/../shared/corpus-tree}" && pwd)
 quorvex="$root/build/host/quorvex"
 work="$root/build/bench"
 runs=${BENCH_RUNS:-5}
+# Other work on the machine takes cores from the jobs: say how busy it was.
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 rm -rf "$work"
 mkdir -p "$work/in"
@@ -172,6 +174,8 @@ mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
 {
   echo
   echo "#### Tree: $tree_files files in three packages, $tree_raw bytes; -j $jobs on $(nproc) cores"
+  echo
+  echo "Load average when the run began: $load_at_start; when it ended: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
   echo "| archiver | size / raw | pack s | extract s | peak MB (tree) | peak MB (27 MB file) |"
   echo "|---|---|---|---|---|---|"
