@@ -2,16 +2,22 @@
 # Measures Quorvex against the archivers people already ship files with, side
 # by side in one run on one machine: packed size and pack time, decode time,
 # extraction time, peak memory. Prints a markdown table, then one line of goal
-# ratios, and keeps a dated copy in bench/RESULTS.md.
+# ratios, and keeps a dated copy in bench/RESULTS.md. Then the same for a tree
+# of source packages (three npm tarballs, each unpacked into its own folder),
+# with one and with several jobs, and for 2,000 one-line files.
 #
-#   bench/run-bench.sh [CORPUS_DIR]      (default: ../shared/corpus)
+#   bench/run-bench.sh [CORPUS_DIR [TREE_TARBALLS_DIR]]
+#   (defaults: ../shared/corpus, ../shared/corpus-tree)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(cd "${1:-$root/../shared/corpus}" && pwd)
+tarballs=$(cd "${2:-$root/../shared/corpus-tree}" && pwd)
 quorvex="$root/build/host/quorvex"
 work="$root/build/bench"
 runs=${BENCH_RUNS:-5}
+# Other work on the machine takes cores from the jobs: say how busy it was.
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 rm -rf "$work"
 mkdir -p "$work/in"
@@ -101,3 +107,102 @@ machine="$(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cu
 } | tee table.md
 
 { echo; cat table.md; } >> "$root/bench/RESULTS.md"
+
+# The tree: each tarball unpacked into a folder of its name, the three folders
+# packed as one tree.
+mkdir -p tree
+for t in "$tarballs"/*.tgz; do
+  name=$(basename "$t" .tgz)
+  name=${name%-*}  # without the version
+  mkdir -p "tree/$name"
+  tar -xzf "$t" --strip-components=1 -C "tree/$name"
+done
+tree_raw=$(find tree -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+tree_files=$(find tree -type f | wc -l)
+jobs=$(nproc)
+
+declare -A tree_time tree_size
+for level in fast normal max; do
+  for j in 1 "$jobs"; do
+    k=q_${level}_j$j
+    tree_time[$k]=$(median "tree-$k" "$quorvex pack -o tree-$k.exe -j $j --level $level $fixed_time -C tree .")
+    tree_size[$k]=$(( $(size tree-$k.exe) - 25600 ))
+  done
+done
+# The archive must not depend on the number of jobs.
+same_bytes=yes
+for level in fast normal max; do
+  cmp -s "tree-q_${level}_j1.exe" "tree-q_${level}_j$jobs.exe" || same_bytes=no
+done
+tree_time[zip9]=$(median tree-zip9 --prepare "rm -f tree.zip" "cd tree && zip -q -9 -r ../tree.zip .")
+tree_size[zip9]=$(size tree.zip)
+tree_time[lh5]=$(median tree-lh5 --prepare "rm -f tree.lzh" "cd tree && lha ao5 ../tree.lzh *")
+tree_size[lh5]=$(size tree.lzh)
+tree_time[tgz9]=$(median tree-tgz9 "tar -cf - -C tree . | gzip -9 > tree.tar.gz")
+tree_size[tgz9]=$(size tree.tar.gz)
+
+declare -A tree_extract
+tree_extract[q_normal_j1]=$(median tree-x-q --prepare "rm -rf out && mkdir out" "$quorvex extract tree-q_normal_j1.exe -d out")
+tree_extract[zip9]=$(median tree-x-zip --prepare "rm -rf out && mkdir out" "unzip -q tree.zip -d out")
+tree_extract[lh5]=$(median tree-x-lha --prepare "rm -rf out && mkdir out" "cd out && lhasa xq ../tree.lzh")
+tree_extract[tgz9]=$(median tree-x-tgz --prepare "rm -rf out && mkdir out" "tar -xzf tree.tar.gz -C out")
+rm -rf out
+
+# Peak memory of packing at each level: the tree, and a file of 27 MB (the
+# corpus three times, then the tree as a tar), with one job and with several.
+( for i in 1 2 3; do cat in/*; done; tar -cf - -C tree . ) 2>/dev/null | head -c 27000000 > big.bin || true
+declare -A pack_peak
+for level in fast normal max; do
+  for j in 1 "$jobs"; do
+    pack_peak[tree_${level}_j$j]=$(peak_kb "$quorvex" pack -o peak.exe -j "$j" --level "$level" -C tree .)
+    pack_peak[big_${level}_j$j]=$(peak_kb "$quorvex" pack -o peak.exe -j "$j" --level "$level" big.bin)
+  done
+done
+rm -f peak.exe
+
+# 2,000 one-line files: what an entry costs beyond its bytes.
+mkdir -p small
+for i in $(seq 1 2000); do echo "line $i of a small file" > "small/f$i.txt"; done
+declare -A small_time
+for level in fast normal max; do
+  small_time[$level]=$(median "small-$level" "$quorvex pack -o small-$level.exe --level $level $fixed_time -C small .")
+done
+small_time[zip9]=$(median small-zip9 --prepare "rm -f small.zip" "cd small && zip -q -9 -r ../small.zip .")
+small_time[lh5]=$(median small-lh5 --prepare "rm -f small.lzh" "cd small && lha ao5 ../small.lzh *")
+
+mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
+{
+  echo
+  echo "#### Tree: $tree_files files in three packages, $tree_raw bytes; -j $jobs on $(nproc) cores"
+  echo
+  echo "Load average when the run began: $load_at_start; when it ended: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo
+  echo "| archiver | size / raw | pack s | extract s | peak MB (tree) | peak MB (27 MB file) |"
+  echo "|---|---|---|---|---|---|"
+  for level in fast normal max; do
+    for j in 1 "$jobs"; do
+      k=q_${level}_j$j
+      printf '| %s | %s | %.3f | %s | %s | %s |\n' "$k" "$(ratio "${tree_size[$k]}" "$tree_raw")" "${tree_time[$k]}" \
+        "$( [[ -n "${tree_extract[$k]:-}" ]] && printf '%.3f' "${tree_extract[$k]}" || echo -)" \
+        "$(mb "${pack_peak[tree_${level}_j$j]}")" "$(mb "${pack_peak[big_${level}_j$j]}")"
+    done
+  done
+  for k in zip9 lh5 tgz9; do
+    printf '| %s | %s | %.3f | %.3f | - | - |\n' "$k" "$(ratio "${tree_size[$k]}" "$tree_raw")" "${tree_time[$k]}" \
+      "${tree_extract[$k]}"
+  done
+  echo
+  echo "Same archive whatever the jobs: $same_bytes."
+  echo
+  printf '2,000 one-line files, pack s: fast %.3f, normal %.3f, max %.3f, zip9 %.3f, lh5 %.3f.\n' \
+    "${small_time[fast]}" "${small_time[normal]}" "${small_time[max]}" "${small_time[zip9]}" "${small_time[lh5]}"
+  echo
+  echo "tree_normal_pack/zip9=$(ratio "${tree_time[q_normal_j$jobs]}" "${tree_time[zip9]}")" \
+    "tree_normal/zip9=$(ratio "${tree_size[q_normal_j$jobs]}" "${tree_size[zip9]}")" \
+    "small_normal/fast=$(ratio "${small_time[normal]}" "${small_time[fast]}")" \
+    "tree_max_j$jobs/j1=$(ratio "${tree_time[q_max_j$jobs]}" "${tree_time[q_max_j1]}")" \
+    "max_peak_27MB_MB=$(mb "${pack_peak[big_max_j$jobs]}")" \
+    "tree_max/normal=$(ratio "${tree_time[q_max_j$jobs]}" "${tree_time[q_normal_j$jobs]}")"
+} | tee tree-table.md
+
+cat tree-table.md >> "$root/bench/RESULTS.md"

@@ -15,12 +15,14 @@ constexpr parse_limits fast_limits = {8, 8, 8, 32, 256};
 // smaller than the lazy parse at any search depth, in the time gzip -9 takes.
 // At max a deeper search, other distances from the hash chain, and four
 // parses of each segment, the first priced as at normal, each next by the
-// counts of the one before, the smallest kept: as small as ten rounds within
-// 0.02%, in well under three times normal's time.
+// counts of the one before, the smallest kept: within 0.03% of ten rounds of
+// a search twice as deep, in about two and a half times normal's time. Each
+// round costs 0.05% (three rounds) to 0.1% (two); each step of the chain,
+// 0.01%; halving the nice length from 256, 0.03%.
 constexpr optimal_limits normal_limits = {64, 32, 0, 65536};
-constexpr optimal_limits max_limits = {512, 128, 8, 65536, 4};
-// Below this size the chain's other distances are looked for twice as deep:
-// little time, and tables of records pack 0.3% smaller.
+constexpr optimal_limits max_limits = {256, 128, 4, 65536, 4};
+// Below this size the chain's other distances are looked for four times as
+// deep: little time, and tables of records pack 0.3% smaller.
 constexpr size_t small_entry = size_t{1} << 20;
 constexpr int small_entry_chain = 16;
 

@@ -78,6 +78,9 @@ void optimal_parse::run(entry_window& window, const optimal_limits& limits, cons
     size_t segment_start = parser.position();
     parser.keep_segment(limits.segment, limits.segment_matches);
     size_t segment_end = parser.segment_end();
+    // A token per byte at most: the room for two parses made at once.
+    tokens_.reserve(segment_end - segment_start);
+    best_.reserve(segment_end - segment_start);
     // The models so far and the lazy parse's counts of the rest.
     price_by_counts(whole_entry_estimate(parser.end_state(), segment_start), outlook_.get());
     uint64_t best_bits = UINT64_MAX;

@@ -37,7 +37,7 @@ struct optimal_limits {
   // bytes each, some 3 per byte at max, and 4 more bytes per position: this
   // is what bounds the memory of a large entry.
   size_t segment = size_t{6} << 20;
-  size_t segment_matches = size_t{1} << 24;
+  size_t segment_matches = size_t{12} << 20;
 };
 
 class optimal_parser;

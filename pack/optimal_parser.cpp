@@ -75,6 +75,7 @@ void optimal_parser::keep_segment(size_t span, size_t most) {
   // settings: room made at once spares copies while it grows.
   most = std::min<size_t>(most, UINT32_MAX - most_candidates);
   found_.reserve(std::min(most, 3 * span) + most_candidates);
+  first_.reserve(std::min(span, size_ - pos_) + 1);
   find_matches_until(pos_, pos_ + span, most);
   segment_end_ = end_;
   *segment_start_ = *state_;

@@ -353,6 +353,9 @@ TEST_F(PackCommand, WrongArgumentsEndWithCodeTwoAndNoOutput) {
       {{"pack", "-o", output(), "--comment", "a", "--comment-file", in + "/ok.txt", in}, nullptr, "exclude each other"},
       {{"pack", "-o", output(), "--frobnicate", in}, nullptr, "--frobnicate"},
       {{"pack", "-o", output(), in, "--password"}, nullptr, "needs a value"},
+      {{"pack", "-o", output(), "-j", "0", in}, nullptr, "--jobs takes a number from 1 to 256, not '0'"},
+      {{"pack", "-o", output(), "--jobs", "many", in}, nullptr, "not 'many'"},
+      {{"pack", "-o", output(), "--jobs", "257", in}, nullptr, "not '257'"},
   };
   for (const auto& c : cases) {
     source_date_epoch epoch(c.epoch);
