@@ -1,12 +1,8 @@
 // quorvex pack: the maker's command line.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +11,10 @@
 #include "cli/console.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
+#include "cli/print.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
+#include "pack/input_file.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
 
@@ -162,12 +160,17 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
 }
 
 std::string read_comment_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw refusal("cannot read the comment file '" + path + "'");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw refusal("cannot read the comment file '" + path + "'");
-  return text.str();
+  host::file_status status;
+  std::string error;
+  if (!host::status_of(path, &status, &error) || status.kind == host::file_kind::folder) {
+    throw refusal("cannot read the comment file '" + path + "'");
+  }
+  try {
+    std::vector<uint8_t> bytes = read_input_file(path);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const refusal&) {
+    throw refusal("cannot read the comment file '" + path + "'");
+  }
 }
 
 // --time-source wins over SOURCE_DATE_EPOCH; "mtime" keeps the files' times.
@@ -216,16 +219,17 @@ int run_pack_command(int argc, char** argv) {
     if (!problem.empty()) return usage_failure(usage, problem);
     maker_result result;
     {
-      pack_terminal terminal(a.verbose, isatty(STDERR_FILENO));
+      pack_terminal terminal(a.verbose, console_is_terminal(stderr));
       result = make_self_extractor(a.maker, terminal);
     }
     if (a.verbose) {
-      std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,
-                  static_cast<unsigned long long>(result.bytes_in), static_cast<unsigned long long>(result.bytes_out));
+      using count = unsigned long long;
+      print_to(stdout, "%llu folders, %llu files, %llu bytes in, %llu bytes out\n", static_cast<count>(result.folders),
+               static_cast<count>(result.files), static_cast<count>(result.bytes_in), static_cast<count>(result.bytes_out));
     }
     return exit_success;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quorvex pack: %s\n", error.what());
+    print_to(stderr, "quorvex pack: %s\n", error.what());
     return exit_refused;
   }
 }
