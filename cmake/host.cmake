@@ -33,9 +33,30 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 
-# The manual page, as `man quorvex` finds it once installed.
+# cmake --install: the tool, the manual page as `man quorvex` finds it, the
+# README and the licence.
 include(GNUInstallDirs)
+install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/quorvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# make package: quorvex_VERSION_amd64.deb, the installed files under /usr,
+# stripped.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the Quorvex authors")
+set(CPACK_PACKAGE_CONTACT "the Quorvex authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make, list, test and extract self-extracting archives for 32-bit Windows")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# statx came with glibc 2.28.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.28)")
+include(CPack)
 
 add_subdirectory(tests)
 add_subdirectory(bench)
