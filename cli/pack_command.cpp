@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,6 @@
 #include "cli/print.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
-#include "pack/input_file.h"
 #include "pack/maker.h"
 #include "pack/refusal.h"
 
@@ -159,18 +161,15 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
   return "";
 }
 
+// u8path: the UTF-8 name reaches Windows whole, as UTF-16. A pipe
+// (--comment-file <(...)) is read like a file.
 std::string read_comment_file(const std::string& path) {
-  host::file_status status;
-  std::string error;
-  if (!host::status_of(path, &status, &error) || status.kind == host::file_kind::folder) {
-    throw refusal("cannot read the comment file '" + path + "'");
-  }
-  try {
-    std::vector<uint8_t> bytes = read_input_file(path);
-    return std::string(bytes.begin(), bytes.end());
-  } catch (const refusal&) {
-    throw refusal("cannot read the comment file '" + path + "'");
-  }
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  if (!in) throw refusal("cannot read the comment file '" + path + "'");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw refusal("cannot read the comment file '" + path + "'");
+  return text.str();
 }
 
 // --time-source wins over SOURCE_DATE_EPOCH; "mtime" keeps the files' times.

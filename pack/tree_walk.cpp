@@ -37,7 +37,8 @@ std::vector<std::string> split_path(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = host::root_length(path);
   while (start <= path.size()) {
-    size_t end = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), host::is_separator) - path.begin();
+    size_t end = start;
+    while (end < path.size() && !host::is_separator(path[end])) ++end;
     std::string part = path.substr(start, end - start);
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
