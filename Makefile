@@ -1,11 +1,12 @@
 # Every target first installs what it needs (scripts/install-deps does nothing
 # when everything is present), then wraps the CMake presets.
-.PHONY: deps build host win32 win64 test demo bench clean
+.PHONY: deps build host win32 win64 test demo bench clean package
 
 deps:
 	@bash scripts/install-deps
 
-host: deps
+# The host build's quorvex carries the stub the win32 build makes: win32 first.
+host: win32
 	cmake --preset host >/dev/null
 	cmake --build --preset host -- --no-print-directory
 
@@ -20,6 +21,19 @@ win64: deps
 	cmake --build --preset win64 -- --no-print-directory
 
 build: host win32 win64
+
+# make package: build/quorvex_VERSION_amd64.deb (the host tool, its manual
+# page, README and LICENSE) and build/quorvex_VERSION_win32.zip (the 32-bit
+# quorvex.exe, which runs on every Windows, with README and LICENSE).
+VERSION = $(shell grep -m1 -o 'quorvex VERSION [0-9][0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+package: host win32
+	cd build/host && cpack -G DEB -B $(CURDIR)/build/package >/dev/null
+	mv build/package/quorvex_$(VERSION)_amd64.deb build/
+	rm -rf build/package/win32 && mkdir -p build/package/win32
+	cp build/win32/quorvex.exe README.md LICENSE build/package/win32/
+	rm -f build/quorvex_$(VERSION)_win32.zip
+	cd build/package/win32 && cmake -E tar cf $(CURDIR)/build/quorvex_$(VERSION)_win32.zip --format=zip quorvex.exe README.md LICENSE
+	@echo "made build/quorvex_$(VERSION)_amd64.deb and build/quorvex_$(VERSION)_win32.zip"
 
 test: build asan
 	ctest --preset host
@@ -44,7 +58,7 @@ demo: build
 # The host build once more under AddressSanitizer and UndefinedBehaviorSanitizer;
 # `make test` runs its tests too, the fuzz corpus replay among them.
 .PHONY: asan fuzz fuzz-build fuzz-merge fuzz-seeds fuzz-coverage
-asan: deps
+asan: win32
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -- --no-print-directory
 

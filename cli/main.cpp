@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/print.h"
+#include "cli/version.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ const char usage[] =
     "  quorvex pack -o OUT.exe [options] PATH...\n"
     "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
     "The password may also come from QUORVEX_PASSWORD.\n"
+    "\n"
+    "  -V, --version  show the version and the stub that pack puts in front\n"
+    "  -h, --help     show this text\n"
     "quorvex COMMAND --help tells more; man quorvex tells all.\n";
 
 }  // namespace
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
   };
   for (const auto& c : commands) {
     if (std::strcmp(command, c.name) == 0) return c.run(argc - 1, argv + 1);
+  }
+  if (std::strcmp(command, "-V") == 0 || std::strcmp(command, "--version") == 0) {
+    print_to(stdout, "%s", version_text().c_str());
+    return exit_success;
   }
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     print_to(stdout, "%s", usage);

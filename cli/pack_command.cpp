@@ -1,9 +1,8 @@
 // quorvex pack: the maker's command line.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "cli/console.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
+#include "cli/print.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
@@ -161,8 +161,10 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
   return "";
 }
 
+// u8path: the UTF-8 name reaches Windows whole, as UTF-16. A pipe
+// (--comment-file <(...)) is read like a file.
 std::string read_comment_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw refusal("cannot read the comment file '" + path + "'");
   std::ostringstream text;
   text << in.rdbuf();
@@ -216,16 +218,17 @@ int run_pack_command(int argc, char** argv) {
     if (!problem.empty()) return usage_failure(usage, problem);
     maker_result result;
     {
-      pack_terminal terminal(a.verbose, isatty(STDERR_FILENO));
+      pack_terminal terminal(a.verbose, console_is_terminal(stderr));
       result = make_self_extractor(a.maker, terminal);
     }
     if (a.verbose) {
-      std::printf("%zu folders, %zu files, %llu bytes in, %llu bytes out\n", result.folders, result.files,
-                  static_cast<unsigned long long>(result.bytes_in), static_cast<unsigned long long>(result.bytes_out));
+      using count = unsigned long long;
+      print_to(stdout, "%llu folders, %llu files, %llu bytes in, %llu bytes out\n", static_cast<count>(result.folders),
+               static_cast<count>(result.files), static_cast<count>(result.bytes_in), static_cast<count>(result.bytes_out));
     }
     return exit_success;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quorvex pack: %s\n", error.what());
+    print_to(stderr, "quorvex pack: %s\n", error.what());
     return exit_refused;
   }
 }

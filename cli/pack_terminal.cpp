@@ -2,8 +2,16 @@
 
 #include <cstdio>
 
+#include "cli/print.h"
+#include "cli/version.h"
+
 void pack_terminal::stub_chosen(const quorvex::pack::stub_choice& stub) {
-  if (verbose_) std::printf("stub: %s%s\n", stub.path.c_str(), stub.placeholder ? " (placeholder)" : "");
+  if (!verbose_) return;
+  if (stub.path.empty()) {
+    print_to(stdout, "stub: %s\n", carried_stub_identity().c_str());
+  } else {
+    print_to(stdout, "stub: %s\n", stub.path.c_str());
+  }
 }
 
 void pack_terminal::warning(const std::string& text) {
@@ -11,7 +19,7 @@ void pack_terminal::warning(const std::string& text) {
   if (bar_) {
     bar_->print(stderr, line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    print_to(stderr, "%s\n", line.c_str());
   }
 }
 

@@ -1,21 +1,22 @@
 # The sources of the maker (pack/) and the portable tool (cli/), by name, so
 # that a file is built only where it is listed.
 
-# Writing archives: the container, the encoder, the maker. Linux only.
+# Writing archives: the container, the encoder, the maker. Both systems; what
+# they differ in is behind platform/host_system.h.
 set(QUORVEX_PACK_SOURCES
     archive_names.cpp archive_size.cpp code_model.cpp coding_pool.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp entry_window.cpp input_file.cpp
-    lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp optimal_parse.cpp optimal_parser.cpp parse_prices.cpp
-    payload.cpp payload_files.cpp staged_output.cpp stub_image.cpp symbol_models.cpp tree_walk.cpp)
+    lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp name_patterns.cpp optimal_parse.cpp optimal_parser.cpp
+    parse_prices.cpp payload.cpp payload_files.cpp staged_output.cpp stub_image.cpp symbol_models.cpp tree_walk.cpp)
 list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 
 # The portable tool: what both systems build, then what each adds, and its
 # entry.
 set(QUORVEX_CLI_SOURCES
     archive_access.cpp calendar.cpp cli_files.cpp command_line.cpp destination.cpp entry_patterns.cpp
-    extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp password_source.cpp print.cpp progress_bar.cpp
-    run_terminal.cpp shown_text.cpp typed_path.cpp)
-set(QUORVEX_CLI_POSIX_SOURCES console_posix.cpp pack_command.cpp pack_terminal.cpp)
-set(QUORVEX_CLI_WIN32_SOURCES console_win32.cpp pack_unavailable_win32.cpp)
+    extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp pack_command.cpp pack_terminal.cpp
+    password_source.cpp print.cpp progress_bar.cpp run_terminal.cpp shown_text.cpp typed_path.cpp version.cpp)
+set(QUORVEX_CLI_POSIX_SOURCES console_posix.cpp)
+set(QUORVEX_CLI_WIN32_SOURCES console_win32.cpp)
 set(QUORVEX_CLI_MAIN main.cpp)
 foreach(list QUORVEX_CLI_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES QUORVEX_CLI_MAIN)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/cli/)
@@ -24,3 +25,20 @@ endforeach()
 include(${PROJECT_SOURCE_DIR}/cmake/source_lists.cmake)
 quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli" ${QUORVEX_PACK_SOURCES} ${QUORVEX_CLI_SOURCES}
                      ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
+
+# The version `quorvex --version` tells, from project(VERSION).
+set_source_files_properties(${PROJECT_SOURCE_DIR}/cli/version.cpp PROPERTIES
+    COMPILE_DEFINITIONS QUORVEX_VERSION="${PROJECT_VERSION}")
+
+# quorvex_carry_stub(TARGET STUB [DEPENDS...]): TARGET carries the stub
+# STUB, a file the build has made (pack/carried_stub.h).
+function(quorvex_carry_stub target stub)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/carried_stub.cpp)
+  add_custom_command(OUTPUT ${source}
+      COMMAND ${CMAKE_COMMAND} -DSTUB=${stub} -DOUTPUT=${source} -DSIZE=25600
+              -P ${PROJECT_SOURCE_DIR}/cmake/carry_stub.cmake
+      DEPENDS ${stub} ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/carry_stub.cmake
+      COMMENT "Carrying the built stub"
+      VERBATIM)
+  target_sources(${target} PRIVATE ${source})
+endfunction()

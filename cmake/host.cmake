@@ -4,24 +4,24 @@ find_package(GTest REQUIRED)
 
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 
-# Writing archives: the container, the encoder, the maker. Its code page 932
-# conversions (platform/cp932_text.h) come with the POSIX layer here.
-add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
+# Writing archives: the container, the encoder, the maker, over the POSIX
+# side of platform/host_system.h. Its code page 932 conversions
+# (platform/cp932_text.h) come with the POSIX layer here.
+add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES} ${QUORVEX_POSIX_HOST_SOURCES})
 find_package(Threads REQUIRED)
 target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads)
 
-# The stub that `quorvex pack` puts in front of an archive. Until the win32
-# build has made the real one, the maker falls back to a placeholder of the
-# stub's exact size, made here; it is no program and says so in its bytes.
-set(QUORVEX_STUB ${PROJECT_SOURCE_DIR}/build/win32/quorvex-stub.exe CACHE FILEPATH "The built stub")
-set(QUORVEX_PLACEHOLDER_STUB ${PROJECT_BINARY_DIR}/placeholder-stub.bin)
-set(placeholder_text "QUORVEX PLACEHOLDER STUB - not a program; build the win32 preset for the real stub.\n")
-string(LENGTH "${placeholder_text}" placeholder_used)
-math(EXPR placeholder_fill "25600 - ${placeholder_used}")
-string(REPEAT "." ${placeholder_fill} placeholder_dots)
-file(CONFIGURE OUTPUT ${QUORVEX_PLACEHOLDER_STUB} CONTENT "${placeholder_text}${placeholder_dots}" @ONLY)
-target_compile_definitions(quorvex_pack PRIVATE QUORVEX_BUILT_STUB="${QUORVEX_STUB}"
-                           QUORVEX_PLACEHOLDER_STUB="${QUORVEX_PLACEHOLDER_STUB}")
+# The stub that `quorvex pack` puts in front of an archive, carried inside the
+# program: the one the win32 build made. Without it there is nothing to carry,
+# and the build stops here rather than make a maker whose archives do not run.
+set(QUORVEX_STUB ${PROJECT_SOURCE_DIR}/build/win32/quorvex-stub.exe CACHE FILEPATH
+    "The built 32-bit stub that quorvex pack carries")
+if(NOT EXISTS ${QUORVEX_STUB})
+  message(FATAL_ERROR "The host build carries the stub of the win32 build, and ${QUORVEX_STUB} is missing. "
+                      "Build the win32 preset first (make win32; make host and make build do it in that "
+                      "order), or name a built stub with -DQUORVEX_STUB=FILE.")
+endif()
+quorvex_carry_stub(quorvex_pack ${QUORVEX_STUB})
 
 # The portable tool: its commands and terminal in a library, which the tests
 # link too, and its entry.
@@ -33,9 +33,30 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 
-# The manual page, as `man quorvex` finds it once installed.
+# cmake --install: the tool, the manual page as `man quorvex` finds it, the
+# README and the licence.
 include(GNUInstallDirs)
+install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/quorvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# make package: quorvex_VERSION_amd64.deb, the installed files under /usr,
+# stripped.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the Quorvex authors")
+set(CPACK_PACKAGE_CONTACT "the Quorvex authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make, list, test and extract self-extracting archives for 32-bit Windows")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# statx came with glibc 2.28.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.28)")
+include(CPack)
 
 add_subdirectory(tests)
 add_subdirectory(bench)

@@ -11,6 +11,10 @@
 #                  no such character set (clang) gives the object made
 #                  elsewhere in QUORVEX_TEXTS_OBJECT.
 #   quorvex_posix  the POSIX platform layer, for builds that are not Windows
+#
+# QUORVEX_POSIX_HOST_SOURCES: what the maker asks of the system
+# (platform/host_system.h) on POSIX, built with the maker, which may use the
+# C++ library.
 
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
 set(QUORVEX_CP932_TEXT_FLAGS -fexec-charset=CP932)
@@ -26,9 +30,11 @@ set(QUORVEX_LOGIC_SOURCES
     app/archive_opening.cpp app/failure_exits.cpp)
 set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
 set(QUORVEX_POSIX_SOURCES platform/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
+set(QUORVEX_POSIX_HOST_SOURCES platform/posix/host_system.cpp)
 quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix"
-                     ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES})
-foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES)
+                     ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES}
+                     ${QUORVEX_POSIX_HOST_SOURCES})
+foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES QUORVEX_POSIX_HOST_SOURCES)
   list(TRANSFORM ${list} PREPEND ${QUORVEX_ROOT}/)
 endforeach()
 

@@ -7,21 +7,23 @@ set(QUORVEX_STUB_FLAGS -Os -ffunction-sections -fno-asynchronous-unwind-tables
 target_compile_options(quorvex_logic PRIVATE ${QUORVEX_STUB_FLAGS})
 target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 
-# The text conversions (cp932_text.cpp) are for the host tools, with the C++
-# library; the rest is the stub's platform layer.
+# The text conversions (cp932_text.cpp) and what the maker asks of the system
+# (host_system.cpp) are for the host tools, with the C++ library; the rest is
+# the stub's platform layer.
 set(QUORVEX_WIN32_SOURCES platform/win32/win32_files.cpp platform/win32/win32_front.cpp)
-set(QUORVEX_WIN32_TEXT_SOURCES platform/win32/cp932_text.cpp)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} platform/win32 ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_TEXT_SOURCES})
+set(QUORVEX_WIN32_HOST_SOURCES platform/win32/cp932_text.cpp platform/win32/host_system.cpp)
+quorvex_check_listed(${PROJECT_SOURCE_DIR} platform/win32 ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
 list(TRANSFORM QUORVEX_WIN32_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
-list(TRANSFORM QUORVEX_WIN32_TEXT_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(TRANSFORM QUORVEX_WIN32_HOST_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_texts quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
 
-# Code page 932 <-> UTF-8 (platform/cp932_text.h) for the tool.
-add_library(quorvex_cp932_text STATIC ${QUORVEX_WIN32_TEXT_SOURCES})
-target_include_directories(quorvex_cp932_text PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_options(quorvex_cp932_text PRIVATE -Wall -Wextra)
+# Code page 932 <-> UTF-8 (platform/cp932_text.h) and the system calls of the
+# maker (platform/host_system.h) for the tool.
+add_library(quorvex_host_win32 STATIC ${QUORVEX_WIN32_HOST_SOURCES})
+target_include_directories(quorvex_host_win32 PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(quorvex_host_win32 PRIVATE -Wall -Wextra)
 
 # The same sources also build as the stub's 64-bit twin (preset win64), which
 # runs under 64-bit Wine where a machine cannot start 32-bit programs. The
@@ -51,15 +53,20 @@ add_subdirectory(app/win32)
 add_subdirectory(tests/e2e/driver ${CMAKE_BINARY_DIR}/e2e-driver)
 
 # ---------------------------------------------------------------------------
-# The portable tool, `quorvex list|test|extract`, as a console program over the
-# Win32 file layer. Unlike the stub it is an ordinary C++ program with the
-# standard library and the C runtime's start-up code, so none of the stub's
-# bare link options apply; the C++ and GCC runtimes are linked in, so that it
-# needs only the system's DLLs. `pack` stays on Linux: its tree walk is POSIX,
-# and this build's `quorvex pack` says so and ends with code 2.
+# The portable tool, `quorvex list|test|extract|pack`, as a console program
+# over the Win32 file layer, the maker over the wide-character side of
+# platform/host_system.h. Unlike the stub it is an ordinary C++ program with
+# the standard library and the C runtime's start-up code, so none of the
+# stub's bare link options apply; the C++ and GCC runtimes are linked in, so
+# that it needs only the system's DLLs. It carries the stub this build makes
+# (the 64-bit twin in the win64 build).
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
+add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
+target_compile_options(quorvex_pack PRIVATE -O2 -Wall -Wextra)
+target_link_libraries(quorvex_pack PUBLIC quorvex_host_win32 quorvex_logic)
+quorvex_carry_stub(quorvex_pack $<TARGET_FILE:quorvex-stub> quorvex-stub)
 add_executable(quorvex ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
 target_compile_options(quorvex PRIVATE -Wall -Wextra)
 target_link_options(quorvex PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--subsystem,console)
-target_link_libraries(quorvex PRIVATE quorvex_win32 quorvex_logic quorvex_cp932_text user32 shell32)
+target_link_libraries(quorvex PRIVATE quorvex_pack quorvex_win32 quorvex_logic quorvex_host_win32 user32 shell32)
 set_target_properties(quorvex PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

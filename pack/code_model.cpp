@@ -1,18 +1,18 @@
 #include "pack/code_model.h"
 
-#include <mutex>
+#include "platform/host_system.h"
 
 namespace quorvex::pack {
 
 namespace {
 
-std::mutex rebuild_mutex;
+host::mutex rebuild_mutex;
 
 }  // namespace
 
 void rebuild_code_tree_shared(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                               joined_pair children[code_symbols - 1]) {
-  std::lock_guard<std::mutex> lock(rebuild_mutex);
+  host::hold lock(rebuild_mutex);
   rebuild_code_tree(frequency_table, leaf_list, children);
 }
 

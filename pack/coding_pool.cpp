@@ -1,9 +1,6 @@
 #include "pack/coding_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <chrono>
 
 #include "pack/input_file.h"
 
@@ -15,16 +12,10 @@ namespace {
 // coding ahead waits beyond this. (Each may hand on one more piece.)
 constexpr size_t ahead_budget = size_t{16} << 20;
 
-// How often a waiting writer reports progress.
-constexpr auto progress_interval = std::chrono::milliseconds(100);
+// How often a waiting writer reports progress, in milliseconds.
+constexpr unsigned progress_interval = 100;
 
 }  // namespace
-
-int available_processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 coding_pool::coding_pool(const std::vector<tree_entry>& entries, level effort, int jobs)
     : entries_(entries), effort_(effort), coded_(entries.size()) {
@@ -33,7 +24,7 @@ coding_pool::coding_pool(const std::vector<tree_entry>& entries, level effort, i
   }
   size_t threads = std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), files_.size());
   try {
-    for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+    for (size_t t = 0; t < threads; ++t) threads_.push_back(std::make_unique<host::thread>([this] { work(); }));
   } catch (...) {
     stop();
     throw;
@@ -44,13 +35,11 @@ coding_pool::~coding_pool() { stop(); }
 
 void coding_pool::stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    host::hold lock(mutex_);
     stopping_ = true;
   }
   room_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
+  threads_.clear();  // each waits for its thread to end
 }
 
 void coding_pool::work() {
@@ -59,7 +48,7 @@ void coding_pool::work() {
   for (;;) {
     size_t index;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      host::hold lock(mutex_);
       if (stopping_ || next_file_ == files_.size()) return;
       index = files_[next_file_++];
     }
@@ -76,7 +65,7 @@ void coding_pool::code(size_t index, entry_encoder& encoder, entry_window& windo
   std::exception_ptr failure;
   try {
     input_file input(entry.source);
-    window.open(input.descriptor(), entry.source, entry.size);
+    window.open(input.file(), entry.source, entry.size);
     uint64_t counted = 0;
     encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
       parsed_ += parsed - counted;
@@ -89,7 +78,7 @@ void coding_pool::code(size_t index, entry_encoder& encoder, entry_window& windo
     failure = std::current_exception();
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    host::hold lock(mutex_);
     coded_[index].done = true;
     coded_[index].failure = failure;
   }
@@ -98,9 +87,9 @@ void coding_pool::code(size_t index, entry_encoder& encoder, entry_window& windo
 
 void coding_pool::hand_on(size_t index, std::vector<uint8_t>& bytes) {
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    host::hold lock(mutex_);
     // The entry the writer is at never waits: it is what frees the room.
-    room_.wait(lock, [&] { return stopping_ || index == head_ || held_ < ahead_budget; });
+    while (!stopping_ && index != head_ && held_ >= ahead_budget) room_.wait(mutex_);
     if (stopping_) throw stopped();
     if (bytes.empty()) return;
     held_ += bytes.size();
@@ -112,7 +101,7 @@ void coding_pool::hand_on(size_t index, std::vector<uint8_t>& bytes) {
 
 void coding_pool::drain(size_t index, const std::function<void(const std::vector<uint8_t>&)>& take,
                         const std::function<void(uint64_t parsed)>& progress) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  mutex_.lock();
   head_ = index;
   room_.notify_all();
   coded_entry& entry = coded_[index];
@@ -121,18 +110,20 @@ void coding_pool::drain(size_t index, const std::function<void(const std::vector
       std::vector<uint8_t> chunk = std::move(entry.chunks.front());
       entry.chunks.pop_front();
       held_ -= chunk.size();
-      lock.unlock();
+      mutex_.unlock();  // what take or progress throws leaves it free
       room_.notify_all();
       take(chunk);
-      lock.lock();
+      mutex_.lock();
     }
     if (entry.done) break;
-    lock.unlock();
+    mutex_.unlock();
     progress(parsed_.load());
-    lock.lock();
-    more_coded_.wait_for(lock, progress_interval, [&] { return entry.done || !entry.chunks.empty(); });
+    mutex_.lock();
+    if (!entry.done && entry.chunks.empty()) more_coded_.wait_for(mutex_, progress_interval);
   }
-  if (entry.failure) std::rethrow_exception(entry.failure);
+  std::exception_ptr failure = entry.failure;
+  mutex_.unlock();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace quorvex::pack

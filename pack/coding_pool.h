@@ -5,22 +5,21 @@
 // within a bounded amount of memory.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "pack/encoder.h"
 #include "pack/tree_walk.h"
+#include "platform/host_system.h"
 
 namespace quorvex::pack {
 
 // The processors this process may run on: the number of threads by default.
-int available_processors();
+using host::available_processors;
 
 class coding_pool {
  public:
@@ -62,15 +61,15 @@ class coding_pool {
   std::vector<size_t> files_;  // the indices of the files among entries_
   std::vector<coded_entry> coded_;
 
-  std::mutex mutex_;
-  std::condition_variable more_coded_;  // for the writer
-  std::condition_variable room_;        // for threads coding ahead
+  host::mutex mutex_;
+  host::condition more_coded_;  // for the writer
+  host::condition room_;        // for threads coding ahead
   size_t next_file_ = 0;  // in files_
   size_t head_ = SIZE_MAX;  // the entry the writer is at
   size_t held_ = 0;       // bytes in coded chunks not yet taken
   bool stopping_ = false;
   std::atomic<uint64_t> parsed_{0};
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<host::thread>> threads_;
 };
 
 }  // namespace quorvex::pack

@@ -34,15 +34,6 @@ bool take(const std::string& text, size_t& at, char c) {
 
 }  // namespace
 
-file_times times_of(const struct statx& status) {
-  auto of = [](const statx_timestamp& t) { return filetime_of_unix_time(t.tv_sec, t.tv_nsec); };
-  file_times times;
-  times.last_access = of(status.stx_atime);
-  times.last_write = of(status.stx_mtime);
-  times.creation = (status.stx_mask & STATX_BTIME) ? of(status.stx_btime) : times.last_write;
-  return times;
-}
-
 std::optional<uint64_t> parse_iso8601(const std::string& text) {
   size_t at = 0;
   int64_t year, month, day, hour = 0, minute = 0, second = 0;

@@ -1,19 +1,12 @@
-// The three times of a file entry as FILETIMEs, from the file system or fixed
-// for reproducible archives.
+// The time that --time-source or SOURCE_DATE_EPOCH fixes for every entry of
+// a reproducible archive, as a FILETIME. (The files' own times come from
+// host::status_of.)
 #pragma once
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "pack/payload.h"
-
 namespace quorvex::pack {
-
-// Creation (the birth time where the file system keeps one, else the last
-// write), last access and last write.
-file_times times_of(const struct statx& status);
 
 // A date and time in ISO 8601 as a FILETIME: 2024-05-01, 2024-05-01T12:30,
 // 2024-05-01T12:30:15.25, each optionally with Z or an offset (+09:00,

@@ -1,10 +1,6 @@
 #include "pack/entry_window.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,24 +19,25 @@ std::string changed(const std::string& path, uint64_t size) {
 }  // namespace
 
 void entry_window::open(const uint8_t* data, size_t size) {
-  fd_ = -1;
+  file_ = nullptr;
   view_ = {data, 0, size, size};
 }
 
-void entry_window::open(int fd, const std::string& path, uint64_t size) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) throw refusal("cannot read '" + path + "': " + std::strerror(errno));
-  if (static_cast<uint64_t>(status.st_size) != size) throw refusal(changed(path, size));
-  fd_ = fd;
+void entry_window::open(const host::input& file, const std::string& path, uint64_t size) {
+  uint64_t now = 0;
+  std::string error;
+  if (!file.size(&now, &error)) throw refusal("cannot read '" + path + "': " + error);
+  if (now != size) throw refusal(changed(path, size));
+  file_ = &file;
   path_ = path;
   view_ = {buffer_.data(), 0, 0, size};
 }
 
 void entry_window::read_into(uint8_t* out, uint64_t from, size_t count) {
   while (count > 0) {
-    ssize_t got = pread(fd_, out, count, static_cast<off_t>(from));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw refusal("cannot read '" + path_ + "': " + std::strerror(errno));
+    size_t got = 0;
+    std::string error;
+    if (!file_->read_at(from, out, count, &got, &error)) throw refusal("cannot read '" + path_ + "': " + error);
     if (got == 0) throw refusal(changed(path_, view_.size));
     out += got;
     from += static_cast<uint64_t>(got);
@@ -52,7 +49,7 @@ void entry_window::reach(uint64_t pos, size_t ahead) {
   uint64_t from = pos - std::min<uint64_t>(pos, farthest_match_distance);
   uint64_t to = std::min<uint64_t>(view_.size, pos + ahead);
   if (from >= view_.first && to <= view_.end) return;
-  if (fd_ < 0 || to - from > capacity_) throw std::logic_error("entry_window: a reach beyond its capacity");
+  if (!file_ || to - from > capacity_) throw std::logic_error("entry_window: a reach beyond its capacity");
   size_t room = static_cast<size_t>(std::min<uint64_t>(capacity_, view_.size));
   if (buffer_.size() < room) {
     buffer_.resize(room);
@@ -72,12 +69,12 @@ void entry_window::reach(uint64_t pos, size_t ahead) {
 }
 
 size_t entry_window::stride() const {
-  if (fd_ < 0) return static_cast<size_t>(view_.size);
+  if (!file_) return static_cast<size_t>(view_.size);
   return capacity_ - farthest_match_distance - parse_lookahead;
 }
 
 void entry_window::rewind() {
-  if (fd_ >= 0 && view_.first > 0) view_.first = view_.end = 0;
+  if (file_ && view_.first > 0) view_.first = view_.end = 0;
 }
 
 }  // namespace quorvex::pack

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_system.h"
+
 namespace quorvex::pack {
 
 // Positions `first` to `end` of an entry of `size` bytes, at `bytes`.
@@ -30,9 +32,9 @@ class entry_window {
 
   // An entry in memory, seen whole.
   void open(const uint8_t* data, size_t size);
-  // An entry of `size` bytes from the open file `fd`, named `path` in
+  // An entry of `size` bytes from the open `file`, named `path` in
   // messages. Throws refusal when the file no longer has that size.
-  void open(int fd, const std::string& path, uint64_t size);
+  void open(const host::input& file, const std::string& path, uint64_t size);
 
   // Makes positions from a match's reach before `pos` up to `ahead` bytes
   // after it visible (as many as the entry has); the view may move. Throws
@@ -53,7 +55,7 @@ class entry_window {
   size_t capacity_;
   entry_view view_;
   std::vector<uint8_t> buffer_;
-  int fd_ = -1;  // -1: the entry is in memory
+  const host::input* file_ = nullptr;  // none: the entry is in memory
   std::string path_;
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_system.h"
+
 namespace quorvex::pack {
 
 // The whole of the file. Throws refusal when it cannot be read, or when it
@@ -16,14 +18,13 @@ class input_file {
  public:
   // Throws refusal when the file cannot be opened.
   explicit input_file(const std::string& path);
-  ~input_file();
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
 
-  int descriptor() const { return fd_; }
+  const host::input& file() const { return file_; }
 
  private:
-  int fd_;
+  host::input file_;
 };
 
 }  // namespace quorvex::pack

@@ -15,9 +15,6 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   std::vector<uint8_t> image = read_stub(stub);
   header_fields header = header_of(options);
   observer.stub_chosen(stub);
-  if (stub.placeholder) {
-    observer.warning("the stub '" + stub.path + "' is the build's placeholder: the output will not run");
-  }
 
   staged_output output(options.output);
   walk_settings settings;

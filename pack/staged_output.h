@@ -12,14 +12,13 @@ namespace quorvex::pack {
 
 class staged_output {
  public:
-  // Creates the temporary file; throws refusal when it cannot.
+  // Creates the temporary file; throws refusal when it cannot. It goes away
+  // with the object unless committed.
   explicit staged_output(const std::string& final_path);
-  // Removes the temporary file unless it was committed.
-  ~staged_output();
   staged_output(const staged_output&) = delete;
   staged_output& operator=(const staged_output&) = delete;
 
-  file_identity identity() const { return identity_; }
+  file_identity identity() const { return file_.identity(); }
   // Appends `bytes`.
   void write(const std::vector<uint8_t>& bytes);
   // Writes `bytes` over what stands at `offset` (for a header whose fields
@@ -30,10 +29,7 @@ class staged_output {
 
  private:
   std::string final_path_;
-  std::string temporary_path_;
-  int fd_ = -1;
-  file_identity identity_{};
-  bool committed_ = false;
+  host::staged_file file_;
   uint64_t written_ = 0;  // where write() appends
 };
 

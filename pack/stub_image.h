@@ -1,4 +1,4 @@
-// The stub that goes in front of the archive: which file, and its image.
+// The stub that goes in front of the archive: which one, and its image.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,18 +7,14 @@
 namespace quorvex::pack {
 
 struct stub_choice {
-  std::string path;
-  bool placeholder = false;  // the stand-in of the build, not a program
+  std::string path;  // "": the stub this program carries
 };
 
-// The stub to use: `given` when not empty; else the built stub, looked for
-// next to this program, in the win32 build folder beside its own, and where
-// the build put it; else the placeholder that the build makes.
+// The stub to use: the file `given` when not empty, else the one carried.
 stub_choice find_stub(const std::string& given);
 
 // The image of `stub`, which must have exactly 25600 bytes (throws refusal
-// otherwise); marks `stub` a placeholder when the image is the build's
-// stand-in, wherever it was found.
-std::vector<uint8_t> read_stub(stub_choice& stub);
+// otherwise).
+std::vector<uint8_t> read_stub(const stub_choice& stub);
 
 }  // namespace quorvex::pack

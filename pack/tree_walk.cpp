@@ -1,20 +1,11 @@
 #include "pack/tree_walk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "archive/format.h"
 #include "pack/archive_names.h"
-#include "pack/entry_times.h"
+#include "pack/name_patterns.h"
 #include "pack/refusal.h"
 
 namespace quorvex::pack {
@@ -25,34 +16,29 @@ namespace {
 // destination folder stands in front.
 constexpr size_t long_name = 200;
 
-std::string cannot_read(const std::string& path, int error) {
-  return "cannot read '" + path + "': " + std::strerror(error);
+std::string cannot_read(const std::string& path, const std::string& error) {
+  return "cannot read '" + path + "': " + error;
 }
 
 struct found {
-  struct statx status;
-  file_identity identity;
-  bool is_folder() const { return S_ISDIR(status.stx_mode); }
-  bool is_file() const { return S_ISREG(status.stx_mode); }
+  host::file_status status;
+  bool is_folder() const { return status.kind == host::file_kind::folder; }
+  bool is_file() const { return status.kind == host::file_kind::file; }
 };
 
 // Links are followed: the archive keeps no links, only what they lead to.
-std::optional<found> look_up(const std::string& path, int& error) {
+std::optional<found> look_up(const std::string& path, std::string& error) {
   found f;
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &f.status) != 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  f.identity = {makedev(f.status.stx_dev_major, f.status.stx_dev_minor), f.status.stx_ino};
+  if (!host::status_of(path, &f.status, &error)) return std::nullopt;
   return f;
 }
 
 std::vector<std::string> split_path(const std::string& path) {
   std::vector<std::string> parts;
-  size_t start = 0;
+  size_t start = host::root_length(path);
   while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
+    size_t end = start;
+    while (end < path.size() && !host::is_separator(path[end])) ++end;
     std::string part = path.substr(start, end - start);
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
@@ -74,18 +60,18 @@ class walker {
   walker(const walk_settings& settings) : settings_(settings) {}
 
   void walk(const pack_input& input) {
-    bool absolute = !input.path.empty() && input.path[0] == '/';
-    std::string path = absolute || input.base.empty() ? input.path : input.base + "/" + input.path;
+    size_t root = host::root_length(input.path);
+    std::string path = root || input.base.empty() ? input.path : input.base + "/" + input.path;
     std::vector<std::string> names = split_path(input.path);
-    if (absolute && !names.empty() && !told_about_root_) {
-      warn("removing the leading '/' from names in the archive");
+    if (root && !names.empty() && !told_about_root_) {
+      warn("removing the leading '" + input.path.substr(0, root) + "' from names in the archive");
       told_about_root_ = true;
     }
     if (std::find(names.begin(), names.end(), "..") != names.end()) {
       throw refusal("cannot store '" + input.path +
                     "': '..' would lead out of the destination folder; use -C to pack from another folder");
     }
-    int error = 0;
+    std::string error;
     std::optional<found> top = look_up(path, error);
     if (!top) throw refusal(cannot_read(path, error));
     std::vector<std::string> archive_names;
@@ -129,23 +115,23 @@ class walker {
              const std::vector<std::string>& archive_names, const found& item) {
     std::string shown = join(names, '/');
     if (!names.empty() && excluded(settings_.excludes, shown)) return;
-    if (std::find(settings_.leave_out.begin(), settings_.leave_out.end(), item.identity) != settings_.leave_out.end()) {
+    if (std::find(settings_.leave_out.begin(), settings_.leave_out.end(), item.status.identity) !=
+        settings_.leave_out.end()) {
       warn("leaving out '" + path + "': it is the output file");
       return;
     }
     if (item.is_folder()) {
       visit_folder(path, names, archive_names, item);
     } else if (item.is_file()) {
-      if (item.status.stx_size >= static_cast<uint64_t>(size_limit)) {
-        throw refusal("cannot store '" + path + "': it has " + std::to_string(item.status.stx_size) +
+      if (item.status.size >= static_cast<uint64_t>(size_limit)) {
+        throw refusal("cannot store '" + path + "': it has " + std::to_string(item.status.size) +
                       " bytes; a file must stay below 2^31 (2147483648) bytes");
       }
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw refusal(cannot_read(path, errno));
-      close(fd);
+      std::string error;
+      if (!host::input().open(path, &error)) throw refusal(cannot_read(path, error));
       if (names.empty()) throw refusal("cannot store '" + path + "': a file needs a name");
       tree_entry entry = make_entry(names, archive_names, path, item);
-      entry.size = item.status.stx_size;
+      entry.size = item.status.size;
       add(std::move(entry));
     } else {
       warn("leaving out '" + path + "': it is neither a file nor a folder");
@@ -154,29 +140,20 @@ class walker {
 
   void visit_folder(const std::string& path, const std::vector<std::string>& names,
                     const std::vector<std::string>& archive_names, const found& item) {
-    if (std::find(ancestors_.begin(), ancestors_.end(), item.identity) != ancestors_.end()) {
+    if (std::find(ancestors_.begin(), ancestors_.end(), item.status.identity) != ancestors_.end()) {
       warn("leaving out '" + path + "': it leads back to a folder that holds it");
       return;
     }
     if (!names.empty()) add_folder(archive_names, names, path);
-    DIR* folder = opendir(path.c_str());
-    if (!folder) throw refusal(cannot_read(path, errno));
     std::vector<std::string> children;
-    errno = 0;
-    while (dirent* child = readdir(folder)) {
-      if (std::strcmp(child->d_name, ".") != 0 && std::strcmp(child->d_name, "..") != 0) {
-        children.push_back(child->d_name);
-      }
-    }
-    int error = errno;
-    closedir(folder);
-    if (error) throw refusal(cannot_read(path, error));
-    ancestors_.push_back(item.identity);
+    std::string error;
+    if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error));
+    ancestors_.push_back(item.status.identity);
     for (const std::string& child : children) {
-      std::string child_path = path + (path.back() == '/' ? "" : "/") + child;
+      std::string child_path = path + (host::is_separator(path.back()) ? "" : "/") + child;
       std::vector<std::string> child_names = names;
       child_names.push_back(child);
-      int child_error = 0;
+      std::string child_error;
       std::optional<found> child_item = look_up(child_path, child_error);
       if (!child_item) {
         if (excluded(settings_.excludes, join(child_names, '/'))) continue;
@@ -198,7 +175,7 @@ class walker {
     entry.source = source;
     entry.is_folder = item.is_folder();
     if (entry.is_folder) entry.shown += '/';
-    entry.times = times_of(item.status);
+    entry.times = {item.status.creation, item.status.last_access, item.status.last_write};
     if (settings_.fixed_time) entry.times = {*settings_.fixed_time, *settings_.fixed_time, *settings_.fixed_time};
     std::string problem = name_problem(entry.name);
     if (!problem.empty()) throw refusal("cannot store '" + entry.shown + "': " + problem);
@@ -208,8 +185,8 @@ class walker {
   // A folder on the way to an input, or one found by the walk.
   void add_folder(const std::vector<std::string>& archive_names, const std::vector<std::string>& names,
                   const std::string& source) {
-    found folder = {};
-    folder.status.stx_mode = S_IFDIR;
+    found folder;
+    folder.status.kind = host::file_kind::folder;
     tree_entry entry = make_entry(names, archive_names, source, folder);
     auto existing = entries_.find(entry.components);
     if (existing != entries_.end() && existing->second.is_folder) {
@@ -245,20 +222,14 @@ class walker {
 }  // namespace
 
 std::optional<file_identity> identity_of(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return file_identity{status.st_dev, status.st_ino};
+  host::file_status status;
+  std::string error;
+  if (!host::status_of(path, &status, &error)) return std::nullopt;
+  return status.identity;
 }
 
 bool excluded(const std::vector<std::string>& globs, const std::string& name) {
-  for (const std::string& glob : globs) {
-    for (size_t start = 0; start != std::string::npos;) {
-      if (fnmatch(glob.c_str(), name.c_str() + start, 0) == 0) return true;
-      size_t slash = name.find('/', start);
-      start = slash == std::string::npos ? slash : slash + 1;
-    }
-  }
-  return false;
+  return std::any_of(globs.begin(), globs.end(), [&](const std::string& glob) { return tail_matches(glob, name); });
 }
 
 std::vector<tree_entry> walk_inputs(const std::vector<pack_input>& inputs, const walk_settings& settings) {

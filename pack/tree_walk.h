@@ -1,8 +1,6 @@
 // The tree that goes into an archive: the inputs walked recursively, every
 // entry named as the archive will hold it, sorted, checked.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "pack/payload.h"
+#include "platform/host_system.h"
 
 namespace quorvex::pack {
 
@@ -28,11 +27,7 @@ struct tree_entry {
   file_times times;
 };
 
-struct file_identity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const file_identity& other) const { return device == other.device && inode == other.inode; }
-};
+using host::file_identity;
 
 std::optional<file_identity> identity_of(const std::string& path);
 

@@ -71,9 +71,10 @@ std::set<std::string> options_in_page(const std::string& part) {
   return options;
 }
 
-// From the command's .SS heading to the next heading.
+// From the command's .SS heading to the next heading; "" for the part on
+// quorvex without a command.
 std::string part_of(const std::string& source, const std::string& command) {
-  const std::string heading = ".SS \"quorvex " + command + "\"\n";
+  const std::string heading = ".SS \"quorvex" + (command.empty() ? "" : " " + command) + "\"\n";
   size_t start = source.find(heading);
   if (start == std::string::npos) return "";
   size_t end = source.find("\n.S", start + heading.size());
@@ -85,8 +86,9 @@ TEST(CliManualPage, EachCommandsPartNamesTheOptionsOfItsHelp) {
   std::stringstream source;
   source << in.rdbuf();
   ASSERT_FALSE(source.str().empty()) << page;
-  for (const std::string command : {"list", "test", "extract", "pack"}) {
-    cli_result help = run_cli({command, "--help"});
+  for (const std::string command : {"", "list", "test", "extract", "pack"}) {
+    cli_result help = run_cli(command.empty() ? std::vector<std::string>{"--help"}
+                                              : std::vector<std::string>{command, "--help"});
     ASSERT_EQ(help.exit_code, 0) << command;
     std::set<std::string> in_help = options_in_help(help.out);
     EXPECT_TRUE(in_help.count("--help")) << command << "\n" << help.out;

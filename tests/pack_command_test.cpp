@@ -440,20 +440,15 @@ TEST_F(PackCommand, TheStubInFrontIsTheOneNamed) {
   std::vector<uint8_t> bytes = read_file(output());
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + stub.size()), stub);
 
-  // Without --stub: the built stub, or the build's placeholder, named with -v.
+  // Without --stub: the one the program carries, a copy of the built stub,
+  // wherever that file is now.
   packed = pack({"-v", "-C", dir.path().string(), "in"});
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
-  size_t named = packed.out.find("stub: ");
-  ASSERT_NE(named, std::string::npos) << packed.out;
-  std::string path = packed.out.substr(named + 6, packed.out.find('\n', named) - named - 6);
-  if (path.size() > 14 && path.compare(path.size() - 14, 14, " (placeholder)") == 0) {
-    path.resize(path.size() - 14);
-    EXPECT_NE(packed.err.find("placeholder"), std::string::npos) << packed.err;
-  }
-  std::vector<uint8_t> default_stub = read_file(path);
-  ASSERT_EQ(default_stub.size(), quorvex::pack::stub_size);
+  EXPECT_NE(packed.out.find("stub: the one carried, 25600 bytes, SHA-256 "), std::string::npos) << packed.out;
+  std::vector<uint8_t> built_stub = read_file(QUORVEX_CARRIED_STUB);
+  ASSERT_EQ(built_stub.size(), quorvex::pack::stub_size);
   bytes = read_file(output());
-  EXPECT_TRUE(std::equal(default_stub.begin(), default_stub.end(), bytes.begin()));
+  EXPECT_TRUE(std::equal(built_stub.begin(), built_stub.end(), bytes.begin()));
 }
 
 TEST_F(PackCommand, ProgressBarShowsOnATerminalOnly) {

@@ -17,7 +17,7 @@ using namespace quorvex::pack;
 class recording_observer : public maker_observer {
  public:
   void stub_chosen(const stub_choice& stub) override {
-    events.push_back("stub " + stub.path + (stub.placeholder ? " (placeholder)" : ""));
+    events.push_back("stub " + stub.path);
   }
   void warning(const std::string& text) override { events.push_back("warning " + text); }
   void packing_starts(uint64_t total_bytes) override { events.push_back("packing " + std::to_string(total_bytes)); }
@@ -35,9 +35,7 @@ class recording_observer : public maker_observer {
 
 TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
   temp_dir dir;
-  // The build's placeholder, wherever it lies, is told apart by its bytes.
-  const std::string mark = "QUORVEX PLACEHOLDER STUB";
-  write_file(dir / "stub.bin", mark + std::string(stub_size - mark.size(), '.'));
+  write_file(dir / "stub.bin", std::string(stub_size, '.'));
   write_file(dir / "in/a.txt", "abc");
   write_file(dir / "in/Sub/x", "x");
   write_file(dir / "in/sub/c.txt", "12345");
@@ -50,8 +48,7 @@ TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
 
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{
-                "stub " + options.stub + " (placeholder)",
-                "warning the stub '" + options.stub + "' is the build's placeholder: the output will not run",
+                "stub " + options.stub,
                 "warning 'in/Sub/' and 'in/sub/' differ only in letter case: they are one name on Windows",
                 "packing 9",
                 "entry in/",
@@ -75,7 +72,7 @@ TEST(PackMaker, TheObserverHearsTheStubTheWarningsAndEveryEntryInOrder) {
   EXPECT_EQ(result.bytes_in, 9u);
   std::vector<uint8_t> made = read_file(dir / "out.exe");
   EXPECT_EQ(result.bytes_out, made.size());
-  EXPECT_EQ(std::string(made.begin(), made.begin() + mark.size()), mark);
+  EXPECT_EQ(std::string(made.begin(), made.begin() + stub_size), std::string(stub_size, '.'));
 }
 
 }  // namespace

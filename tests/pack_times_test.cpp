@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pack/entry_times.h"
+#include "platform/posix/statx_status.h"
 
 namespace {
 
@@ -55,12 +56,15 @@ TEST(PackTimes, CreationIsTheBirthTimeWhereKeptElseTheLastWrite) {
   status.stx_mtime = {2000, 500, 0};
   status.stx_btime = {500, 0, 0};
   status.stx_mask = STATX_BASIC_STATS;
-  file_times without_birth = times_of(status);
+  host::file_status without_birth;
+  host::status_from_statx(status, &without_birth);
   EXPECT_EQ(without_birth.last_access, unix_epoch + 1000 * second);
   EXPECT_EQ(without_birth.last_write, unix_epoch + 2000 * second + 5);
   EXPECT_EQ(without_birth.creation, without_birth.last_write);
   status.stx_mask |= STATX_BTIME;
-  EXPECT_EQ(times_of(status).creation, unix_epoch + 500 * second);
+  host::file_status with_birth;
+  host::status_from_statx(status, &with_birth);
+  EXPECT_EQ(with_birth.creation, unix_epoch + 500 * second);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The Windows build of the portable tool under Wine, on archives the Linux
 // build packs: the same listing, the same verdicts, and the files written
-// through the Win32 file layer, Japanese names included.
+// through the Win32 file layer, Japanese names included. And its pack: the
+// same archive as the Linux build's from the same tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,9 +166,13 @@ tool_run linux_tool(std::vector<std::string> arguments, const fs::path& folder) 
   return run_in(arguments, folder);
 }
 
-tool_run windows_tool(const std::vector<std::string>& arguments, const fs::path& folder) {
+// `environment`: NAME=VALUE settings added for the run.
+tool_run windows_tool(const std::vector<std::string>& arguments, const fs::path& folder,
+                      const std::vector<std::string>& environment = {}) {
   std::vector<std::string> command = windows_command(arguments);
   command.insert(command.begin(), {"timeout", "120"});
+  command.insert(command.begin(), environment.begin(), environment.end());
+  command.insert(command.begin(), "env");
   return run_in(command, folder);
 }
 
@@ -293,12 +301,133 @@ TEST_F(ToolUnderWine, ConsoleAsksThePasswordWithoutEchoAndTakesCtrlCAsCancel) {
   EXPECT_EQ(read_file(dir / "out" / "readme.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
 }
 
-TEST_F(ToolUnderWine, PackIsLeftToTheLinuxBuild) {
-  tool_run run = windows_tool({"pack", "-o", "new.exe", "src"}, dir.path());
+// Every file and folder below `root`: its path from there, and the bytes of a
+// file ("/" for a folder).
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(item.path(), root).string();
+    if (item.is_directory()) {
+      tree[name] = "/";
+    } else {
+      std::vector<uint8_t> bytes = read_file(item.path());
+      tree[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return tree;
+}
 
-  EXPECT_EQ(run.exit_code, 2) << dump(run);
-  EXPECT_NE(run.err.find("Linux"), std::string::npos) << dump(run);
-  EXPECT_FALSE(fs::exists(dir / "new.exe"));
+// The names in `folder` itself.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PackUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUORVEX_REQUIRE_WINE();
+    write_file(dir / "in" / "資料" / "表.txt", table_text);  // 表 ends in the byte 0x5C
+    write_file(dir / "in" / "資料" / "空.txt", std::string());
+    write_file(dir / "in" / "readme.txt", sample_data(300000));
+    fs::create_directories(dir / "in" / "空のフォルダ");
+  }
+
+  // What pack takes: everything in in/, from there.
+  const std::vector<std::string> inputs = {"資料", "readme.txt", "空のフォルダ"};
+  temp_dir dir;
+};
+
+// The Windows tool carries the stub its build made; the Linux tool is given
+// the same one. Whatever fixes the time and whatever -j is, the files agree
+// byte for byte, and both the stub and the Linux tool extract the tree.
+TEST_F(PackUnderWine, WritesTheSameBytesAsTheLinuxTool) {
+  std::vector<std::string> linux_arguments = {"pack", "-o", "linux.exe", "--stub",
+                                              windows_build_file("quorvex-stub.exe").string(), "--comment", "テスト 表",
+                                              "--time-source", "fixed=2020-09-13T12:26:40Z", "-C", "in"};
+  linux_arguments.insert(linux_arguments.end(), inputs.begin(), inputs.end());
+  tool_run linux = linux_tool(linux_arguments, dir.path());
+  ASSERT_EQ(linux.exit_code, 0) << dump(linux);
+  const std::vector<uint8_t> expected = read_file(dir / "linux.exe");
+
+  struct windows_case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  } const cases[] = {
+      {{"--time-source", "fixed=2020-09-13T12:26:40Z", "-j", "3", "-C", "in"}, {}},
+      // -C as a Windows path with backslashes; the time from the environment.
+      {{"-j", "1", "-C", windows_path(dir / "in")}, {"SOURCE_DATE_EPOCH=1600000000"}},
+  };
+  for (const windows_case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = {"pack", "-o", "windows.exe", "--comment", "テスト 表"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    tool_run windows = windows_tool(arguments, dir.path(), c.environment);
+    ASSERT_EQ(windows.exit_code, 0) << dump(windows);
+    EXPECT_EQ(windows.err, "");
+    EXPECT_TRUE(read_file(dir / "windows.exe") == expected) << "the Windows tool's archive differs";
+  }
+
+  const std::map<std::string, std::string> tree = tree_of(dir / "in");
+  ASSERT_EQ(tree.at("資料/空.txt"), "");
+  ASSERT_EQ(tree.at("空のフォルダ"), "/");
+  tool_run extracted = linux_tool({"extract", "-d", "by-tool", "windows.exe"}, dir.path());
+  ASSERT_EQ(extracted.exit_code, 0) << dump(extracted);
+  EXPECT_EQ(tree_of(dir / "by-tool"), tree);
+
+  fs::create_directories(dir / "by-stub");
+  driver_options o;
+  o.cwd = dir.path();
+  o.has_destination = true;
+  o.destination = "by-stub";
+  driver_run run = run_driver(dir / "windows.exe", o);
+  EXPECT_EQ(run.exit_code(), 0) << run.dump();
+  EXPECT_EQ(run.setup().value("comment", ""), "テスト 表");
+  EXPECT_EQ(tree_of(dir / "by-stub"), tree);
+}
+
+// Without a fixed time, the times are the files' own, the creation time
+// included.
+TEST_F(PackUnderWine, TakesTheTimesFromTheFileSystem) {
+  const int64_t written = 1500000000;
+  const timespec times[2] = {{written, 0}, {written, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "in" / "資料" / "表.txt").c_str(), times, 0), 0);
+  tool_run windows = windows_tool({"pack", "-o", "windows.exe", "-C", "in", "資料"}, dir.path());
+  ASSERT_EQ(windows.exit_code, 0) << dump(windows);
+  tool_run listed = linux_tool({"list", "--json", "windows.exe"}, dir.path());
+  ASSERT_EQ(listed.exit_code, 0) << dump(listed);
+  size_t entry = listed.out.find("{\"name\":\"資料/表.txt\"");
+  ASSERT_NE(entry, std::string::npos) << listed.out;
+  std::string line = listed.out.substr(entry, listed.out.find('\n', entry) - entry);
+  EXPECT_NE(line.find("\"write\":" + std::to_string(filetime_of(written)) + "}"), std::string::npos) << line;
+  EXPECT_EQ(line.find("\"creation\":0,"), std::string::npos) << line;
+}
+
+// A name with no code page 932 form is refused as on Linux, and nothing is
+// left behind: no output, no temporary file.
+TEST_F(PackUnderWine, RefusesANameWithoutACodePage932FormAsTheLinuxToolDoes) {
+  write_file(dir / "in" / "資料" / "café.txt", std::string("x"));
+  tool_run linux = linux_tool({"pack", "-o", "out.exe", "-C", "in", "資料"}, dir.path());
+  tool_run windows = windows_tool({"pack", "-o", "out.exe", "-C", "in", "資料"}, dir.path());
+
+  EXPECT_EQ(linux.exit_code, 1) << dump(linux);
+  EXPECT_EQ(windows.exit_code, 1) << dump(windows);
+  EXPECT_NE(windows.err.find("café.txt"), std::string::npos) << dump(windows);
+  EXPECT_EQ(windows.err, linux.err);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in"});
+}
+
+// Ctrl-C while the archive is written removes the temporary file. (The
+// process ends as Windows ends it; Wine's exit code for that says nothing.)
+TEST_F(PackUnderWine, CtrlCLeavesNoTemporaryFile) {
+  write_file(dir / "in" / "big.bin", sample_data(48 << 20));
+  tool_run stopped =
+      windows_tool_on_terminal({"pack", "-o", "big.exe", "-C", "in", "big.bin"}, {{"big.bin", "\x03"}}, dir.path());
+  EXPECT_EQ(stopped.out.find("100%"), std::string::npos) << stopped.out;
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in"}) << stopped.out;
 }
 
 }  // namespace

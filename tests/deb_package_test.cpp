@@ -1,0 +1,69 @@
+// The .deb of `make package`: the program unpacked from it, copied away from
+// the build tree, tells its version and packs with the stub it carries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a shell command prints, stderr included, and whether it succeeded.
+bool run_shell(const std::string& command, std::string* out) {
+  out->clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, got);
+  return pclose(pipe) == 0;
+}
+
+bool contains(const std::vector<uint8_t>& bytes, const std::string& text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST(DebPackage, UnpackedProgramRunsAwayFromTheBuildTree) {
+  temp_dir made, unpacked, elsewhere;
+  std::string log;
+  ASSERT_TRUE(run_shell("cd '" QUORVEX_BUILD_DIR "' && '" QUORVEX_CPACK_COMMAND "' -G DEB -B '" + made.path().string() +
+                            "'",
+                        &log))
+      << log;
+  const fs::path deb = made / ("quorvex_" QUORVEX_PROJECT_VERSION "_amd64.deb");
+  ASSERT_TRUE(fs::exists(deb)) << log;
+  ASSERT_TRUE(run_shell("dpkg -x '" + deb.string() + "' '" + unpacked.path().string() + "'", &log)) << log;
+  for (const char* file : {"usr/bin/quorvex", "usr/share/doc/quorvex/README.md", "usr/share/doc/quorvex/LICENSE",
+                           "usr/share/man/man1/quorvex.1"}) {
+    EXPECT_TRUE(fs::exists(unpacked / file)) << file;
+  }
+
+  // No path of the build in the program, and none needed.
+  const std::vector<uint8_t> program = read_file(unpacked / "usr/bin/quorvex");
+  EXPECT_FALSE(contains(program, QUORVEX_SOURCE_DIR));
+  EXPECT_FALSE(contains(program, QUORVEX_BUILD_DIR));
+  const fs::path copy = elsewhere / "quorvex";
+  fs::copy_file(unpacked / "usr/bin/quorvex", copy);
+  cli_result version = run_tool_copy(copy, {"--version"}, elsewhere.path());
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("quorvex " QUORVEX_PROJECT_VERSION "\n", 0), 0u) << version.out;
+
+  write_file(elsewhere / "in/a.txt", std::string("packed by the installed tool"));
+  cli_result packed = run_tool_copy(copy, {"pack", "-o", "out.exe", "in"}, elsewhere.path());
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const std::vector<uint8_t> stub = read_file(QUORVEX_CARRIED_STUB);
+  const std::vector<uint8_t> out = read_file(elsewhere / "out.exe");
+  ASSERT_EQ(stub.size(), 25600u);
+  ASSERT_GT(out.size(), stub.size());
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), out.begin()));
+  cli_result listed = run_tool_copy(copy, {"list", "out.exe"}, elsewhere.path());
+  EXPECT_NE(listed.out.find("in/a.txt"), std::string::npos) << listed.out << listed.err;
+}
+
+}  // namespace
