@@ -35,9 +35,10 @@ else()
 endif()
 
 # Link options for programs that carry no C or C++ runtime start-up code and
-# import only system DLLs.
+# import only system DLLs. No time stamp in the PE header: the same sources
+# give the same stub, so its SHA-256 (shown by --version) identifies them.
 set(QUORVEX_BARE_LINK_OPTIONS -nostdlib -nostartfiles -static-libgcc -Wl,--gc-sections -s
-    -Wl,--dynamicbase -Wl,--nxcompat)
+    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp)
 set(QUORVEX_BARE_LIBS kernel32 user32 gdi32 shell32 msvcrt gcc)
 
 # Build check: the logic and the Win32 layer link into a program without

@@ -209,6 +209,13 @@ TEST_F(StubImage, IsBuiltForAddressRandomisationAndDataExecutionPrevention) {
   EXPECT_FALSE(image.characteristics() & 0x0001) << "relocations stripped";
 }
 
+// The same sources give the same stub, byte for byte: the image holds no link
+// time, so the SHA-256 that --version prints names the sources it came from.
+TEST_F(StubImage, CarriesNoLinkTimeSoTheSameSourcesGiveTheSameBytes) {
+  ASSERT_TRUE(image.valid());
+  EXPECT_EQ(image.u32(image.u32(0x3C) + 8), 0u) << "TimeDateStamp";
+}
+
 TEST_F(StubImage, ImportsOnlySystemDlls) {
   ASSERT_TRUE(image.valid());
   std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll"};
