@@ -40,11 +40,13 @@ test: build asan
 	@sed -n 's/^label=/Wine cases ran with the /p; s/^skipped=/Wine cases skipped: /p' build/host/wine-session/session.info
 	ctest --preset asan
 
-# make bench [CORPUS=DIR]: Quorvex against gzip, zip, lha and xz, side by side.
+# make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha and xz,
+# side by side, on large files and on a tree of many small ones.
 CORPUS ?= ../shared/corpus
+TREE ?= ../shared/corpus-tree
 bench: host
 	@bash scripts/install-deps bench
-	bash bench/run-bench.sh $(CORPUS)
+	bash bench/run-bench.sh $(CORPUS) $(TREE)
 
 clean:
 	rm -rf build
