@@ -50,6 +50,7 @@ const command_usage usage = {
     "                           (UTC unless a zone is given); SOURCE_DATE_EPOCH fixes\n"
     "                           them too, unless --time-source says otherwise\n"
     "      --exclude GLOB       leave out what matches a name or its tail (repeatable)\n"
+    "  -q, --quiet              print nothing but errors (no progress, no warning)\n"
     "  -v, --verbose            list what goes in\n"
     "  -h, --help               show this text\n"
     "The password: --password, else --password-file, else the environment variable\n"
@@ -61,6 +62,7 @@ const command_usage usage = {
 enum option_id {
   option_output,
   option_directory,
+  option_quiet,
   option_verbose,
   option_stub,
   option_comment,
@@ -78,6 +80,7 @@ enum option_id {
 const std::vector<option_spec> options = {
     {option_output, "output", 'o', true},
     {option_directory, "directory", 'C', true},
+    {option_quiet, "quiet", 'q', false},
     {option_verbose, "verbose", 'v', false},
     {option_stub, "stub", '\0', true},
     {option_comment, "comment", '\0', true},
@@ -98,6 +101,7 @@ struct arguments {
   std::string base;  // the folder of the last -C
   std::optional<std::string> comment, comment_file, time_source;
   password_sources password;
+  bool quiet = false;    // errors only
   bool verbose = false;  // list what goes in on stdout
 };
 
@@ -145,6 +149,7 @@ std::string take(arguments& a, const option_spec* option, const std::string& val
   switch (option->id) {
     case option_output: o.output = value; break;
     case option_directory: a.base = value; break;
+    case option_quiet: a.quiet = true; break;
     case option_verbose: a.verbose = true; break;
     case option_stub: o.stub = value; break;
     case option_comment: a.comment = value; break;
@@ -197,6 +202,7 @@ std::string complete(arguments& a) {
   maker_options& o = a.maker;
   if (o.output.empty()) return "-o OUT.exe is required";
   if (o.inputs.empty()) return "name at least one file or folder to pack";
+  if (a.quiet && a.verbose) return "--quiet and --verbose exclude each other";
   if (a.comment && a.comment_file) return "--comment and --comment-file exclude each other";
   if (a.comment) o.comment = *a.comment;
   if (a.comment_file) o.comment = read_comment_file(*a.comment_file);
@@ -218,7 +224,7 @@ int run_pack_command(int argc, char** argv) {
     if (!problem.empty()) return usage_failure(usage, problem);
     maker_result result;
     {
-      pack_terminal terminal(a.verbose, console_is_terminal(stderr));
+      pack_terminal terminal(a.verbose, a.quiet, !a.quiet && console_is_terminal(stderr));
       result = make_self_extractor(a.maker, terminal);
     }
     if (a.verbose) {

@@ -15,6 +15,7 @@ void pack_terminal::stub_chosen(const quorvex::pack::stub_choice& stub) {
 }
 
 void pack_terminal::warning(const std::string& text) {
+  if (quiet_) return;
   std::string line = "quorvex pack: warning: " + text;
   if (bar_) {
     bar_->print(stderr, line);

@@ -1,6 +1,6 @@
 // What quorvex pack shows while the maker works: with -v the stub and every
-// entry on stdout, warnings on stderr, and on a terminal the progress bar on
-// stderr, out of the way of the other lines.
+// entry on stdout, warnings on stderr (none with -q), and on a terminal the
+// progress bar on stderr, out of the way of the other lines.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,8 +11,8 @@
 
 class pack_terminal : public quorvex::pack::maker_observer {
  public:
-  // `verbose`: -v; `progress`: stderr is a terminal.
-  pack_terminal(bool verbose, bool progress) : verbose_(verbose), progress_(progress) {}
+  // `verbose`: -v; `quiet`: -q; `progress`: draw the bar (stderr is a terminal).
+  pack_terminal(bool verbose, bool quiet, bool progress) : verbose_(verbose), quiet_(quiet), progress_(progress) {}
 
   void stub_chosen(const quorvex::pack::stub_choice& stub) override;
   void warning(const std::string& text) override;
@@ -23,6 +23,7 @@ class pack_terminal : public quorvex::pack::maker_observer {
 
  private:
   bool verbose_;
+  bool quiet_;
   bool progress_;
   std::unique_ptr<progress_bar> bar_;  // while the entries go in
   uint64_t shown_coded_ = 0;

@@ -218,6 +218,19 @@ TEST_F(PackCommand, VerboseListsGoToStdoutAndWarningsToStderr) {
             "Windows\n");
 }
 
+TEST_F(PackCommand, QuietPrintsNothingButErrors) {
+  write_file(dir / "in/Case/f", "1");
+  write_file(dir / "in/case/g", "22");
+  cli_result quiet = run_cli_on_terminal({"pack", "-q", "-o", output(), "-C", dir.path().string(), "in"}, {});
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.out;
+  EXPECT_EQ(quiet.out, "");  // the terminal took stdout and stderr: no warning, no progress bar
+  EXPECT_EQ(run_cli({"test", "-q", output()}).exit_code, 0);
+
+  cli_result refused = pack({"--quiet", "-C", dir.path().string(), "missing"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("missing"), std::string::npos) << refused.err;
+}
+
 struct refusal_case {
   const char* what;
   std::function<void(const fs::path& in)> make;  // the input folder's contents
@@ -356,6 +369,7 @@ TEST_F(PackCommand, WrongArgumentsEndWithCodeTwoAndNoOutput) {
       {{"pack", "-o", output(), "-j", "0", in}, nullptr, "--jobs takes a number from 1 to 256, not '0'"},
       {{"pack", "-o", output(), "--jobs", "many", in}, nullptr, "not 'many'"},
       {{"pack", "-o", output(), "--jobs", "257", in}, nullptr, "not '257'"},
+      {{"pack", "-o", output(), "-q", "-v", in}, nullptr, "--quiet and --verbose exclude each other"},
   };
   for (const auto& c : cases) {
     source_date_epoch epoch(c.epoch);
