@@ -9,16 +9,16 @@ namespace {
 // getopt_long's number of an option without a short form; above any letter.
 constexpr int long_only_base = 256;
 
-int getopt_value(const option_spec& spec, size_t index) {
-  return spec.letter ? static_cast<unsigned char>(spec.letter) : long_only_base + static_cast<int>(index);
+int getopt_value(const option_form& option, size_t index) {
+  return option.letter ? static_cast<unsigned char>(option.letter) : long_only_base + static_cast<int>(index);
 }
 
 }  // namespace
 
-read_result read_command_line(int argc, char** argv, const std::vector<option_spec>& options,
+read_result read_command_line(int argc, char** argv, const std::vector<option_form>& options,
                               const command_usage& usage, const take_argument& take) {
-  static const option_spec help = {-1, "help", 'h', false};
-  std::vector<option_spec> all = options;
+  static const option_form help = {-1, "help", 'h', false};
+  std::vector<option_form> all = options;
   all.push_back(help);
   // "-": operands come in order among the options; ":": a missing value is
   // told apart from an unknown option.

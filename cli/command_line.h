@@ -11,7 +11,7 @@
 
 #include "cli/exit_codes.h"
 
-struct option_spec {
+struct option_form {
   int id;              // the command's own number for it
   const char* name;    // the long form, without "--"
   char letter;         // the short form; 0: none
@@ -37,7 +37,7 @@ struct command_usage {
 // The command takes one argument: `option` is null for an operand, else the
 // option, with its value when it takes one. A nonempty return is a problem
 // that stops the reading.
-using take_argument = std::function<std::string(const option_spec* option, const std::string& value)>;
+using take_argument = std::function<std::string(const option_form* option, const std::string& value)>;
 
 enum class reading { complete, help, wrong };
 
@@ -47,7 +47,7 @@ struct read_result {
 };
 
 // -h and --help come with every command; `options` lists the others.
-read_result read_command_line(int argc, char** argv, const std::vector<option_spec>& options,
+read_result read_command_line(int argc, char** argv, const std::vector<option_form>& options,
                               const command_usage& usage, const take_argument& take);
 
 // For a reading that did not complete: the usage on stdout and exit_success

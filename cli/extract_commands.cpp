@@ -109,7 +109,7 @@ enum option_id {
 };
 
 // The three commands know the same long options; only extract has -d.
-std::vector<option_spec> options_of(command which) {
+std::vector<option_form> options_of(command which) {
   return {{option_password, "password", 'p', true},
           {option_password_file, "password-file", '\0', true},
           {option_directory, "directory", which == command::extract ? 'd' : '\0', true},
@@ -133,7 +133,7 @@ struct arguments {
 
 // The problem with one argument, or "". The first operand is the archive,
 // the others are patterns.
-std::string take(command which, arguments& a, bool* have_archive, const option_spec* option,
+std::string take(command which, arguments& a, bool* have_archive, const option_form* option,
                  const std::string& value) {
   if (!option) {
     if (!*have_archive) {
@@ -240,7 +240,7 @@ int run_command(command which, int argc, char** argv) {
   arguments a;
   bool have_archive = false;
   read_result read = read_command_line(argc, argv, options_of(which), usage,
-                                       [&](const option_spec* option, const std::string& value) {
+                                       [&](const option_form* option, const std::string& value) {
                                          return take(which, a, &have_archive, option, value);
                                        });
   if (read.outcome != reading::complete) return end_reading(usage, read);

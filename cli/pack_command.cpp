@@ -77,7 +77,7 @@ enum option_id {
   option_exclude,
 };
 
-const std::vector<option_spec> options = {
+const std::vector<option_form> options = {
     {option_output, "output", 'o', true},
     {option_directory, "directory", 'C', true},
     {option_quiet, "quiet", 'q', false},
@@ -139,7 +139,7 @@ std::string protection_byte_of(const std::string& text, std::optional<int>* byte
 }
 
 // The problem with one argument, or "". Each -C applies to the PATHs after it.
-std::string take(arguments& a, const option_spec* option, const std::string& value) {
+std::string take(arguments& a, const option_form* option, const std::string& value) {
   maker_options& o = a.maker;
   if (!option) {
     if (value.empty()) return "an empty PATH";
@@ -217,7 +217,7 @@ int run_pack_command(int argc, char** argv) {
   arguments a;
   a.maker.jobs = available_processors();
   read_result read = read_command_line(
-      argc, argv, options, usage, [&](const option_spec* option, const std::string& value) { return take(a, option, value); });
+      argc, argv, options, usage, [&](const option_form* option, const std::string& value) { return take(a, option, value); });
   if (read.outcome != reading::complete) return end_reading(usage, read);
   try {
     std::string problem = complete(a);
