@@ -10,7 +10,7 @@
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
 #include "cli/typed_path.h"
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 
 void open_named_archive(const std::string& archive, bool writes) {
   std::error_code error;

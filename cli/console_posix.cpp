@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "cli/console.h"
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 #include "platform/posix/posix_files.h"
 
 namespace {

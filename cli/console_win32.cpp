@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "cli/console.h"
-#include "platform/win32/wide_text.h"
+#include "host/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING

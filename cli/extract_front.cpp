@@ -11,7 +11,7 @@
 #include "cli/password_source.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 #include "extract/run_state.h"
 
 cli_session session;

@@ -4,7 +4,7 @@
 
 #include "cli/console.h"
 #include "platform/cp932_step.h"
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # that a file is built only where it is listed.
 
 # Writing archives: the container, the encoder, the maker. Both systems; what
-# they differ in is behind platform/host_system.h.
+# they differ in is behind host/host_system.h.
 set(QUORVEX_PACK_SOURCES
     archive_names.cpp archive_size.cpp code_model.cpp coding_pool.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp entry_window.cpp input_file.cpp
     lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp name_patterns.cpp optimal_parse.cpp optimal_parser.cpp

@@ -13,7 +13,7 @@
 #   quorvex_posix  the POSIX platform layer, for builds that are not Windows
 #
 # QUORVEX_POSIX_HOST_SOURCES: what the maker asks of the system
-# (platform/host_system.h) on POSIX, built with the maker, which may use the
+# (host/host_system.h) on POSIX, built with the maker, which may use the
 # C++ library.
 
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
@@ -29,9 +29,9 @@ set(QUORVEX_LOGIC_SOURCES
     extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp
     app/archive_opening.cpp app/failure_exits.cpp)
 set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
-set(QUORVEX_POSIX_SOURCES platform/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
-set(QUORVEX_POSIX_HOST_SOURCES platform/posix/host_system.cpp)
-quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix"
+set(QUORVEX_POSIX_SOURCES host/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
+set(QUORVEX_POSIX_HOST_SOURCES host/posix/host_system.cpp)
+quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix;host/posix"
                      ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES}
                      ${QUORVEX_POSIX_HOST_SOURCES})
 foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES QUORVEX_POSIX_HOST_SOURCES)

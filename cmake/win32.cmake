@@ -7,20 +7,20 @@ set(QUORVEX_STUB_FLAGS -Os -ffunction-sections -fno-asynchronous-unwind-tables
 target_compile_options(quorvex_logic PRIVATE ${QUORVEX_STUB_FLAGS})
 target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 
-# The text conversions (cp932_text.cpp) and what the maker asks of the system
-# (host_system.cpp) are for the host tools, with the C++ library; the rest is
-# the stub's platform layer.
+# The stub's platform layer; the host tools' own layer (host/win32: text
+# conversions and what the maker asks of the system, with the C++ library)
+# is built beside it for the tool only.
 set(QUORVEX_WIN32_SOURCES platform/win32/win32_files.cpp platform/win32/win32_front.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES platform/win32/cp932_text.cpp platform/win32/host_system.cpp)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} platform/win32 ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
+set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp)
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "platform/win32;host/win32" ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
 list(TRANSFORM QUORVEX_WIN32_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 list(TRANSFORM QUORVEX_WIN32_HOST_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_texts quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
 
-# Code page 932 <-> UTF-8 (platform/cp932_text.h) and the system calls of the
-# maker (platform/host_system.h) for the tool.
+# Code page 932 <-> UTF-8 (host/cp932_text.h) and the system calls of the
+# maker (host/host_system.h) for the tool.
 add_library(quorvex_host_win32 STATIC ${QUORVEX_WIN32_HOST_SOURCES})
 target_include_directories(quorvex_host_win32 PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(quorvex_host_win32 PRIVATE -Wall -Wextra)
@@ -56,7 +56,7 @@ add_subdirectory(tests/e2e/driver ${CMAKE_BINARY_DIR}/e2e-driver)
 # ---------------------------------------------------------------------------
 # The portable tool, `quorvex list|test|extract|pack`, as a console program
 # over the Win32 file layer, the maker over the wide-character side of
-# platform/host_system.h. Unlike the stub it is an ordinary C++ program with
+# host/host_system.h. Unlike the stub it is an ordinary C++ program with
 # the standard library and the C runtime's start-up code, so none of the
 # stub's bare link options apply; the C++ and GCC runtimes are linked in, so
 # that it needs only the system's DLLs. It carries the stub this build makes

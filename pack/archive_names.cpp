@@ -6,7 +6,7 @@
 #include "extract/name_check.h"
 #include "pack/refusal.h"
 #include "platform/cp932_step.h"
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 
 namespace quorvex::pack {
 

@@ -1,6 +1,6 @@
 // Names and texts as an archive holds them: code page 932 bytes, folders
 // separated by backslashes. The tree on Linux has UTF-8 names. Conversions go
-// through platform/cp932_text.h, character steps through
+// through host/cp932_text.h, character steps through
 // platform/cp932_step.h, whatever system the maker runs on.
 #pragma once
 #include <optional>

@@ -1,6 +1,6 @@
 #include "pack/code_model.h"
 
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 namespace quorvex::pack {
 

@@ -14,7 +14,7 @@
 
 #include "pack/encoder.h"
 #include "pack/tree_walk.h"
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 namespace quorvex::pack {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 namespace quorvex::pack {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pack/payload.h"
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 namespace quorvex::pack {
 

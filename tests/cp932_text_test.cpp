@@ -1,7 +1,7 @@
 // Code page 932 <-> UTF-8 for the host tools: exact or not at all.
 #include <gtest/gtest.h>
 
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 #include "support/cp932.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pack/entry_times.h"
-#include "platform/posix/statx_status.h"
+#include "host/posix/statx_status.h"
 
 namespace {
 

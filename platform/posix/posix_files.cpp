@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 #include "platform/filetime.h"
 #include "platform/posix/read_ahead.h"
 

@@ -26,7 +26,7 @@ bool posix_files_confine_to(const char* root_folder);
 
 // Its character step is cp932_char_next (platform/cp932_step.h).
 
-// The conversions of platform/cp932_text.h for byte_string texts.
+// The conversions of host/cp932_text.h for byte_string texts.
 // Code page 932 text with backslashes -> UTF-8 with slashes. False when the
 // text is not valid code page 932.
 bool utf8_path_from_archive(const char* cp932_path, byte_string* out);

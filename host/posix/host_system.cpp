@@ -1,5 +1,5 @@
 // The maker's system calls on Linux.
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/filetime.h"
-#include "platform/posix/statx_status.h"
+#include "host/posix/statx_status.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // Code page 932 <-> UTF-8, for the host tools and the POSIX file layer;
 // never linked into the stub. A text converts exactly or not at all: no
-// best-fit, no substitute characters. platform/posix/cp932_text.cpp does it
-// with iconv, platform/win32/cp932_text.cpp with kernel32's conversions.
+// best-fit, no substitute characters. host/posix/cp932_text.cpp does it
+// with iconv, host/win32/cp932_text.cpp with kernel32's conversions.
 // On failure the output holds nothing of use.
 #pragma once
 #include <string>

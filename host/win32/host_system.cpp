@@ -1,13 +1,13 @@
 // The maker's system calls on Windows: every path goes to the wide-character
 // API as UTF-16, so that no name depends on the ANSI code page.
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <system_error>
 
-#include "platform/win32/wide_text.h"
+#include "host/win32/wide_text.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Text between a code page and UTF-16 on Windows, exactly or not at all, for
-// the host tools (platform/win32/cp932_text.cpp implements them): invalid
+// the host tools (host/win32/cp932_text.cpp implements them): invalid
 // bytes fail instead of becoming U+FFFD, and a character without a form in
 // the target code page fails instead of taking a default or best-fit one.
 #pragma once

@@ -1,9 +1,9 @@
 // Code page 932 text on Windows: the conversions through UTF-16 with
 // kernel32's MultiByteToWideChar and WideCharToMultiByte. For the host tools
 // only; the stub never converts.
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 
-#include "platform/win32/wide_text.h"
+#include "host/win32/wide_text.h"
 
 namespace {
 

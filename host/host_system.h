@@ -1,8 +1,8 @@
 // What the maker asks of the system: looking at paths, listing folders,
 // reading files, writing the output under a temporary name, threads. For the
 // host tools only, with the C++ library; never linked into the stub.
-// platform/posix/host_system.cpp implements it with POSIX calls,
-// platform/win32/host_system.cpp with the wide-character Win32 calls, so that
+// host/posix/host_system.cpp implements it with POSIX calls,
+// host/win32/host_system.cpp with the wide-character Win32 calls, so that
 // a name reaches Windows whole whatever the ANSI code page. Paths are UTF-8;
 // on failure `error` says why in the system's words.
 #pragma once

@@ -2,7 +2,7 @@
 #pragma once
 #include <sys/stat.h>
 
-#include "platform/host_system.h"
+#include "host/host_system.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Code page 932 text on Linux: the conversions, through iconv.
-#include "platform/cp932_text.h"
+#include "host/cp932_text.h"
 
 #include <errno.h>
 #include <iconv.h>
