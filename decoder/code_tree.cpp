@@ -1,7 +1,7 @@
 // The tree rebuild without the quadratic placement: the leaf list is kept
 // sorted from one rebuild to the next, and the joins merge the sorted leaves
 // with the joined nodes, which are made in order of weight, as two queues.
-// The working arrays are process-wide like the models: one rebuild at a time.
+// The decoder rebuilds in one process-wide work area, like its models.
 #include "decoder/code_tree.h"
 
 #include <stdint.h>
@@ -9,30 +9,6 @@
 
 namespace {
 
-// What one rebuild works on besides its model. Two of them: the decoder
-// rebuilds its two trees side by side.
-struct tree_work {
-  // The list's weights by position, heaviest first, behind two sentinels
-  // heavier than any weight: the joins read the list from its back (position
-  // 511) towards its front and one place beyond.
-  int32_t weights_behind_sentinels[2 + code_symbols];
-  // Weights of the joined nodes in order of making (they never decrease),
-  // heavier than any weight until made.
-  int32_t joined_weight[code_symbols + 2];
-  // The symbols by list position, next to the weights, behind a place that
-  // a take reads (and leaves) once all leaves are taken.
-  int16_t symbol_behind_sentinel[1 + code_symbols];
-  // Runs of joined nodes of equal weight: for each node the first of its
-  // run, and for the first of a run one past its last.
-  int16_t run_first[code_symbols];
-  int16_t run_end[code_symbols];
-  // The children, as joined_pair, until they are copied out.
-  int16_t child[2 * (code_symbols - 1)];
-};
-tree_work work[2];
-
-// Positions of the entries that the sort moves forward.
-int16_t mover_at[code_symbols];
 
 // A stable sort by descending weight of a list that the previous rebuild left
 // sorted by the counts of then: only symbols whose counts grew can stand
@@ -40,7 +16,8 @@ int16_t mover_at[code_symbols];
 // only, so ties keep the list's order. An insertion sort in which an entry
 // moves exactly when it is heavier than the lightest one before it: those
 // entries are found first, without a branch, and only they are moved.
-void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols], tree_work* w) {
+void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols], tree_work* w,
+                    int16_t* mover_at) {
   int32_t* list_weight = w->weights_behind_sentinels + 2;
   list_weight[-1] = list_weight[-2] = INT32_MAX;
   int32_t movers = 0;
@@ -130,9 +107,10 @@ inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& 
 // The joins of two trees over their sorted lists, side by side: each join
 // waits on its loads at every take, and the other one's work fills the wait.
 // Each takes the two last entries of the list, the later one as child1.
-void join_two_lists(const int16_t* list_a, joined_pair* children_a, const int16_t* list_b, joined_pair* children_b) {
-  tree_work& a = work[0];
-  tree_work& b = work[1];
+void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* children_a, const int16_t* list_b,
+                    joined_pair* children_b) {
+  tree_work& a = work->tree[0];
+  tree_work& b = work->tree[1];
   for (int32_t k = 0; k < code_symbols + 2; ++k) a.joined_weight[k] = b.joined_weight[k] = INT32_MAX;
   memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
   memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
@@ -161,14 +139,24 @@ void join_two_lists(const int16_t* list_a, joined_pair* children_a, const int16_
   memcpy(children_b, b.child, sizeof b.child);
 }
 
+rebuild_work decoder_work;
+
 }  // namespace
+
+void rebuild_code_trees(rebuild_work* work, const int32_t frequency_table_a[code_symbols],
+                        int16_t leaf_list_a[code_symbols], joined_pair children_a[code_symbols - 1],
+                        const int32_t frequency_table_b[code_symbols], int16_t leaf_list_b[code_symbols],
+                        joined_pair children_b[code_symbols - 1]) {
+  sort_leaf_list(frequency_table_a, leaf_list_a, &work->tree[0], work->mover_at);
+  sort_leaf_list(frequency_table_b, leaf_list_b, &work->tree[1], work->mover_at);
+  join_two_lists(work, leaf_list_a, children_a, leaf_list_b, children_b);
+}
 
 void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
                         joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
                         int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]) {
-  sort_leaf_list(frequency_table_a, leaf_list_a, &work[0]);
-  sort_leaf_list(frequency_table_b, leaf_list_b, &work[1]);
-  join_two_lists(leaf_list_a, children_a, leaf_list_b, children_b);
+  rebuild_code_trees(&decoder_work, frequency_table_a, leaf_list_a, children_a, frequency_table_b, leaf_list_b,
+                     children_b);
 }
 
 void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],

@@ -24,6 +24,35 @@ constexpr int32_t longest_code = 44;
 // 0 to 511 are the leaves (the symbols), 512 and up the joined nodes.
 typedef int16_t joined_pair[2];
 
+// What one rebuild works on besides its model. Two of them: the decoder
+// rebuilds its two trees side by side.
+struct tree_work {
+  // The list's weights by position, heaviest first, behind two sentinels
+  // heavier than any weight: the joins read the list from its back (position
+  // 511) towards its front and one place beyond.
+  int32_t weights_behind_sentinels[2 + code_symbols];
+  // Weights of the joined nodes in order of making (they never decrease),
+  // heavier than any weight until made.
+  int32_t joined_weight[code_symbols + 2];
+  // The symbols by list position, next to the weights, behind a place that
+  // a take reads (and leaves) once all leaves are taken.
+  int16_t symbol_behind_sentinel[1 + code_symbols];
+  // Runs of joined nodes of equal weight: for each node the first of its
+  // run, and for the first of a run one past its last.
+  int16_t run_first[code_symbols];
+  int16_t run_end[code_symbols];
+  // The children, as joined_pair, until they are copied out.
+  int16_t child[2 * (code_symbols - 1)];
+};
+
+// The working arrays of a rebuild of two trees. The decoder rebuilds in one
+// of its own; a program that rebuilds on several threads gives each its own.
+struct rebuild_work {
+  tree_work tree[2];
+  // Positions of the entries that the sort moves forward.
+  int16_t mover_at[code_symbols];
+};
+
 // The rebuild: a stable sort of `leaf_list` (the symbols, heaviest first,
 // as the previous rebuild left them) by descending count, then 511 joins of
 // the last two entries of the list (the first of the two becomes child0),
@@ -32,10 +61,15 @@ typedef int16_t joined_pair[2];
 void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]);
 // Two trees rebuilt at once, as the decoder's two codes are at a rebuild
-// point: the same as two calls, in about the time of one.
+// point: the same as two calls, in about the time of one. These rebuild in
+// the decoder's work area; the form with `work` in the caller's.
 void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
                         joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
                         int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]);
+void rebuild_code_trees(rebuild_work* work, const int32_t frequency_table_a[code_symbols],
+                        int16_t leaf_list_a[code_symbols], joined_pair children_a[code_symbols - 1],
+                        const int32_t frequency_table_b[code_symbols], int16_t leaf_list_b[code_symbols],
+                        joined_pair children_b[code_symbols - 1]);
 
 // One code as the decoder holds it: its counts, the leaf order of the last
 // rebuild kept as the list itself (the symbol at each position, which the

@@ -1,19 +1,25 @@
 #include "pack/code_model.h"
 
-#include "host/host_system.h"
-
 namespace quorvex::pack {
 
 namespace {
 
-host::mutex rebuild_mutex;
+rebuild_work& thread_work() {
+  thread_local rebuild_work work;
+  return work;
+}
 
 }  // namespace
 
-void rebuild_code_tree_shared(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                              joined_pair children[code_symbols - 1]) {
-  host::hold lock(rebuild_mutex);
-  rebuild_code_tree(frequency_table, leaf_list, children);
+void rebuild_code_trees_in_thread(list_model* a, list_model* b) {
+  rebuild_code_trees(&thread_work(), a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table,
+                     b->leaf_list, b->joined_children);
+}
+
+void rebuild_code_tree_in_thread(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                                 joined_pair children[code_symbols - 1]) {
+  // The same tree twice: the second sort finds the list sorted.
+  rebuild_code_trees(&thread_work(), frequency_table, leaf_list, children, frequency_table, leaf_list, children);
 }
 
 void reset_model(code_model* model) {
@@ -30,7 +36,7 @@ void build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_
   if (joined_children == nullptr) joined_children = spare_children;
   int16_t list[code_symbols];
   for (int32_t s = 0; s < code_symbols; ++s) list[order_table[s]] = static_cast<int16_t>(s);
-  rebuild_code_tree_shared(frequency_table, list, joined_children);
+  rebuild_code_tree_in_thread(frequency_table, list, joined_children);
   for (int32_t p = 0; p < code_symbols; ++p) order_table[list[p]] = p;
 
   for (int32_t s = 0; s < code_symbols; ++s) {

@@ -39,10 +39,11 @@ struct code_model {
 // Counts 1 and the identity order: the state at the start of every entry.
 void reset_model(code_model* model);
 
-// rebuild_code_tree, one at a time among the threads that code entries: it
-// works in process-wide arrays, as the stub needs it to.
-void rebuild_code_tree_shared(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                              joined_pair children[code_symbols - 1]);
+// rebuild_code_tree and rebuild_code_trees in a work area of the calling
+// thread's own, so that the threads coding entries rebuild side by side.
+void rebuild_code_tree_in_thread(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                                 joined_pair children[code_symbols - 1]);
+void rebuild_code_trees_in_thread(list_model* a, list_model* b);
 
 // Rebuilds the tree from the counts by rebuild_code_tree, starting from the
 // order of the previous rebuild. `joined_children` (may be null) receives the

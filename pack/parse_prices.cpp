@@ -51,10 +51,8 @@ uint32_t count_log2_sixteenths(uint32_t count) {
 }
 
 // Takes `share` sixteenths of each of `prices` (the ideal code lengths of
-// `counts`) from the code lengths of the tree that `counts` build instead.
-void blend_code_lengths(const list_model& counts, uint32_t share, uint32_t* prices) {
-  list_model tree = counts;
-  rebuild_code_tree_shared(tree.frequency_table, tree.leaf_list, tree.joined_children);
+// the counts) from the code lengths of the tree the counts built instead.
+void blend_code_lengths(const list_model& tree, uint32_t share, uint32_t* prices) {
   uint8_t lengths[code_symbols];
   trace_lengths(tree, lengths);
   for (int32_t s = 0; s < code_symbols; ++s) {
@@ -118,8 +116,10 @@ void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t 
   fill(end.main, prices->main);
   fill(end.distance, prices->distance);
   if (length_share > 0) {
-    blend_code_lengths(end.main, length_share, prices->main);
-    blend_code_lengths(end.distance, length_share, prices->distance);
+    symbol_models trees = end;
+    rebuild_code_trees_in_thread(&trees.main, &trees.distance);
+    blend_code_lengths(trees.main, length_share, prices->main);
+    blend_code_lengths(trees.distance, length_share, prices->distance);
   }
 }
 

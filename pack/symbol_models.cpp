@@ -19,9 +19,7 @@ void reset_models(symbol_models& models) {
 namespace {
 
 void rebuild_both(symbol_models& models) {
-  rebuild_code_tree_shared(models.main.frequency_table, models.main.leaf_list, models.main.joined_children);
-  rebuild_code_tree_shared(models.distance.frequency_table, models.distance.leaf_list,
-                           models.distance.joined_children);
+  rebuild_code_trees_in_thread(&models.main, &models.distance);
 }
 
 // The trees every entry starts with.
