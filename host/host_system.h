@@ -35,6 +35,10 @@ struct file_status {
 // Links are followed: the archive keeps no links, only what they lead to.
 bool status_of(const std::string& path, file_status* status, std::string* error);
 
+// Whether this process may open the file for reading, as far as the system
+// tells without opening it; the error when it may not.
+bool readable(const std::string& path, std::string* error);
+
 // The names in a folder, without "." and "..", in the system's order.
 bool folder_names(const std::string& path, std::vector<std::string>* names, std::string* error);
 

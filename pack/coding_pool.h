@@ -1,15 +1,19 @@
 // Coding the files of a tree on several threads at once. Every entry is coded
 // on its own (a fresh window and fresh trees), so its bytes are the same
-// whatever thread codes it and whatever came before; the writer takes them in
-// the order of the entries while the threads code the next ones, ahead of it
-// within a bounded amount of memory.
+// whatever thread codes it, whatever came before and whenever it is coded.
+// The threads start with the walk: they code the small files it finds as it
+// goes; once the walk is done, every file not yet taken, in archive order.
+// The writer takes the coded bytes in the order of the entries while the
+// threads code the next ones, ahead of it within a bounded amount of memory.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pack/encoder.h"
@@ -23,13 +27,20 @@ using host::available_processors;
 
 class coding_pool {
  public:
-  // Starts `jobs` threads (at least 1; no more than there are files) that
-  // code the files among `entries`, in order, at `effort`.
-  coding_pool(const std::vector<tree_entry>& entries, level effort, int jobs);
+  // Starts `jobs` threads (at least 1) that code files at `effort`.
+  coding_pool(level effort, int jobs);
   // Stops the threads; what they were coding is dropped.
   ~coding_pool();
   coding_pool(const coding_pool&) = delete;
   coding_pool& operator=(const coding_pool&) = delete;
+
+  // A file the walk has found (and will keep under its name): a small one
+  // is coded from now on, wherever it comes in the archive.
+  void found(const tree_entry& file);
+
+  // The walk's result, the entries in archive order (kept by reference
+  // until the pool ends): the files not taken yet are coded in this order.
+  void start(const std::vector<tree_entry>& entries);
 
   // Hands the coded bytes of entries[index], a file, to `take` as they come,
   // until the entry is complete; whenever it waits for more, first tells
@@ -42,32 +53,53 @@ class coding_pool {
   uint64_t parsed() const { return parsed_.load(); }
 
  private:
-  struct coded_entry {
+  struct job {
+    std::string source;
+    uint64_t size = 0;
     std::deque<std::vector<uint8_t>> chunks;  // coded, not yet taken
+    bool taken = false;
+    // Taken during the walk: small, so it is coded to its end without
+    // waiting for room (it cannot wait for a writer that has not begun).
+    bool during_walk = false;
     bool done = false;
     std::exception_ptr failure;
   };
   struct stopped {};
 
+  job& new_job(const tree_entry& file);
   void stop();
   void work();
-  void code(size_t index, entry_encoder& encoder, entry_window& window);
-  // Adds coded bytes of entries[index], waiting while too much is held
-  // ahead of the writer; throws stopped once the pool stops.
-  void hand_on(size_t index, std::vector<uint8_t>& bytes);
+  void code(job& file, entry_encoder& encoder, entry_window& window);
+  // Adds coded bytes of `file`, waiting while too much is held ahead of the
+  // writer; throws stopped once the pool stops.
+  void hand_on(job& file, std::vector<uint8_t>& bytes);
+  // The writer, waiting at entries[index], is woken when the last file not
+  // done among the next few is: files are taken in order, so by then those
+  // before it are mostly done too. (Or by the room running out.)
+  const job* last_in_progress(size_t index) const;
+  bool writer_waits_for(const job& file) const { return writer_waiting_ && &file == wake_at_; }
 
-  const std::vector<tree_entry>& entries_;
   level effort_;
-  std::vector<size_t> files_;  // the indices of the files among entries_
-  std::vector<coded_entry> coded_;
+  std::deque<job> jobs_;  // every file's, where they stay put
+  std::map<std::vector<std::string>, job*> found_;  // the walk's, by archive name
+  std::vector<job*> queue_;  // to take in this order, from next_ on
+  size_t next_ = 0;
+  std::vector<job*> job_of_;  // by entry; null for a folder
+  bool started_ = false;
 
   host::mutex mutex_;
+  host::condition more_work_;   // for idle threads
   host::condition more_coded_;  // for the writer
   host::condition room_;        // for threads coding ahead
-  size_t next_file_ = 0;  // in files_
-  size_t head_ = SIZE_MAX;  // the entry the writer is at
-  size_t held_ = 0;       // bytes in coded chunks not yet taken
+  const job* head_ = nullptr;   // the file the writer is at
+  size_t held_ = 0;             // bytes in coded chunks not yet taken
   bool stopping_ = false;
+  // Who waits, so that a notification is sent only to a waiter: each one
+  // is a system call.
+  size_t idle_ = 0;              // threads on more_work_
+  bool writer_waiting_ = false;  // on more_coded_, for wake_at_
+  const job* wake_at_ = nullptr;
+  size_t waiting_for_room_ = 0;  // threads on room_
   std::atomic<uint64_t> parsed_{0};
   std::vector<std::unique_ptr<host::thread>> threads_;
 };

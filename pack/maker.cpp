@@ -23,6 +23,9 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   settings.leave_out.push_back(output.identity());
   if (std::optional<file_identity> existing = identity_of(options.output)) settings.leave_out.push_back(*existing);
   settings.warn = [&observer](const std::string& text) { observer.warning(text); };
+  // The threads code what the walk finds while it goes on.
+  coding_pool pool(options.effort, options.jobs);
+  settings.found = [&pool](const tree_entry& file) { pool.found(file); };
   std::vector<tree_entry> entries = walk_inputs(options.inputs, settings);
   if (entries.empty()) throw refusal("nothing to pack: the inputs hold no files or folders");
   header.launch_target = launch_target(options.launch, entries);
@@ -42,7 +45,7 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   };
   auto progress = [&observer](uint64_t parsed) { observer.bytes_coded(parsed); };
   payload_writer records(options.effort);
-  coding_pool pool(entries, options.effort, options.jobs);
+  pool.start(entries);
   for (size_t i = 0; i < entries.size(); ++i) {
     const tree_entry& entry = entries[i];
     observer.entry_starts(entry);

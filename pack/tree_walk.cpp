@@ -85,6 +85,7 @@ class walker {
 
   std::vector<tree_entry> result() {
     std::vector<tree_entry> entries;
+    entries.reserve(entries_.size());
     std::map<std::string, std::string> windows_names;  // key -> the first name shown
     for (auto& [key, entry] : entries_) {
       auto [first, added] = windows_names.emplace(windows_key(entry.name), entry.shown);
@@ -128,7 +129,7 @@ class walker {
                       " bytes; a file must stay below 2^31 (2147483648) bytes");
       }
       std::string error;
-      if (!host::input().open(path, &error)) throw refusal(cannot_read(path, error));
+      if (!host::readable(path, &error)) throw refusal(cannot_read(path, error));
       if (names.empty()) throw refusal("cannot store '" + path + "': a file needs a name");
       tree_entry entry = make_entry(names, archive_names, path, item);
       entry.size = item.status.size;
@@ -149,18 +150,37 @@ class walker {
     std::string error;
     if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error));
     ancestors_.push_back(item.status.identity);
-    for (const std::string& child : children) {
+    // In archive order, so that the files are found (and coded) in about
+    // the order they are written.
+    std::vector<std::pair<std::string, std::string>> named;  // archive name, name
+    named.reserve(children.size());
+    std::vector<std::string> child_names = names;
+    child_names.emplace_back();
+    for (std::string& child : children) {
+      child_names.back() = child;
+      std::string archive_name;
+      try {
+        archive_name = component(child, child_names, child_names.size() - 1);
+      } catch (const refusal&) {
+        // Refused below, where it always was: after the look-up, unless
+        // an excluded child cannot be looked up.
+      }
+      named.emplace_back(std::move(archive_name), std::move(child));
+    }
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> child_archive_names = archive_names;
+    child_archive_names.emplace_back();
+    for (const auto& [archive_name, child] : named) {
       std::string child_path = path + (host::is_separator(path.back()) ? "" : "/") + child;
-      std::vector<std::string> child_names = names;
-      child_names.push_back(child);
+      child_names.back() = child;
       std::string child_error;
       std::optional<found> child_item = look_up(child_path, child_error);
       if (!child_item) {
         if (excluded(settings_.excludes, join(child_names, '/'))) continue;
         throw refusal(cannot_read(child_path, child_error));
       }
-      std::vector<std::string> child_archive_names = archive_names;
-      child_archive_names.push_back(component(child, child_names, child_names.size() - 1));
+      child_archive_names.back() =
+          archive_name.empty() ? component(child, child_names, child_names.size() - 1) : archive_name;
       visit(child_path, child_names, child_archive_names, *child_item);
     }
     ancestors_.pop_back();
@@ -197,8 +217,12 @@ class walker {
   }
 
   void add(tree_entry entry) {
-    auto [existing, added] = entries_.emplace(entry.components, entry);
-    if (added) return;
+    auto [existing, added] = entries_.try_emplace(entry.components, std::move(entry));
+    if (added) {
+      if (!existing->second.is_folder && settings_.found) settings_.found(existing->second);
+      return;
+    }
+    // `entry` was left as it was.
     const tree_entry& first = existing->second;
     if (!first.is_folder && !entry.is_folder) {
       std::optional<file_identity> a = identity_of(first.source), b = identity_of(entry.source);

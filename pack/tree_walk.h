@@ -36,6 +36,9 @@ struct walk_settings {
   std::optional<uint64_t> fixed_time;    // every time of every entry, when set
   std::vector<file_identity> leave_out;  // the output file and its temporary
   std::function<void(const std::string&)> warn;
+  // Told of each file as the walk finds it, in the walk's order (which is
+  // not the archive's), once it is sure to be kept under its name.
+  std::function<void(const tree_entry&)> found;
 };
 
 // True when a glob matches the UTF-8 name (no final '/') or any tail of it

@@ -80,6 +80,12 @@ bool status_of(const std::string& path, file_status* status, std::string* error)
   return true;
 }
 
+bool readable(const std::string& path, std::string* error) {
+  // One system call where opening and closing take two.
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return failed(error, errno);
+  return true;
+}
+
 bool folder_names(const std::string& path, std::vector<std::string>* names, std::string* error) {
   names->clear();
   DIR* folder = opendir(path.c_str());
@@ -199,14 +205,22 @@ mutex::~mutex() = default;
 void mutex::lock() { state_->held.lock(); }
 void mutex::unlock() { state_->held.unlock(); }
 
+// A condition_variable on the mutex itself: the _any form would take a lock
+// of its own at every wait and notification.
 struct condition::state {
-  std::condition_variable_any variable;
+  std::condition_variable variable;
 };
 condition::condition() : state_(new state) {}
 condition::~condition() = default;
-void condition::wait(mutex& held) { state_->variable.wait(held); }
+void condition::wait(mutex& held) {
+  std::unique_lock<std::mutex> lock(held.state_->held, std::adopt_lock);
+  state_->variable.wait(lock);
+  lock.release();  // the caller goes on holding it
+}
 void condition::wait_for(mutex& held, unsigned milliseconds) {
-  state_->variable.wait_for(held, std::chrono::milliseconds(milliseconds));
+  std::unique_lock<std::mutex> lock(held.state_->held, std::adopt_lock);
+  state_->variable.wait_for(lock, std::chrono::milliseconds(milliseconds));
+  lock.release();
 }
 void condition::notify_all() { state_->variable.notify_all(); }
 

@@ -80,6 +80,8 @@ bool status_of(const std::string& path, file_status* status, std::string* error)
   return true;
 }
 
+bool readable(const std::string& path, std::string* error) { return input().open(path, error); }
+
 bool folder_names(const std::string& path, std::vector<std::string>* names, std::string* error) {
   names->clear();
   std::wstring pattern = wide_of(path);
