@@ -58,12 +58,13 @@ class PackedTree : public ::testing::Test {
     when_ += 86399;
   }
 
-  // The archive packed at `level` with `more` options, as made.
-  bytes pack(const std::string& name, const std::string& level, std::vector<std::string> more) {
+  // The archive of `inputs` packed at `level` with `more` options, as made.
+  bytes pack(const std::string& name, const std::string& level, std::vector<std::string> more,
+             const std::vector<std::string>& inputs = {"."}) {
     fs::path out = dir / name;
     std::vector<std::string> arguments = {"pack", "-o", out.string(), "--level", level, "-C", tree.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    arguments.push_back(".");
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     cli_result packed = run_cli(arguments);
     EXPECT_EQ(packed.exit_code, 0) << packed.err;
     return read_file(out);
@@ -105,6 +106,19 @@ TEST_F(PackedTree, OneAndFourJobsWriteTheSameArchive) {
     ASSERT_GT(by_one.size(), 25600u);
     EXPECT_TRUE(by_one == by_four) << by_one.size() << " bytes with one job, " << by_four.size() << " with four";
   }
+}
+
+// The threads start on the files as the walk finds them, input by input;
+// the archive holds them in its own order all the same.
+TEST_F(PackedTree, InputsNamedInAnyOrderGiveTheSameArchive) {
+  const std::vector<std::string> fixed = {"--time-source", "fixed=2024-02-03T04:05:06Z", "-j", "2"};
+  bytes sorted = pack("sorted.exe", "normal", fixed, {"data", "empty folder", "empty.txt", "one", "src"});
+  bytes reversed = pack("reversed.exe", "normal", fixed, {"src", "one", "empty.txt", "empty folder", "data"});
+  bytes nested_first = pack("nested.exe", "normal", fixed,
+                            {"src/part5.txt", "one", "data/after.txt", "src", "data", "empty.txt", "empty folder"});
+  ASSERT_GT(sorted.size(), 25600u);
+  EXPECT_TRUE(sorted == reversed) << sorted.size() << " bytes against " << reversed.size();
+  EXPECT_TRUE(sorted == nested_first) << sorted.size() << " bytes against " << nested_first.size();
 }
 
 TEST_F(PackedTree, ComesBackThroughExtractAtEveryLevelWithItsBytesAndTimes) {
