@@ -9,11 +9,6 @@ namespace quorvex::pack {
 
 namespace {
 
-// Coded bytes held for files after the one the writer is at; a thread
-// coding ahead waits beyond this, and during the walk takes no more files.
-// (Each may hand on one more piece.)
-constexpr size_t ahead_budget = size_t{16} << 20;
-
 // The largest file coded during the walk: its coded bytes, which may be as
 // many, are held whole until the writer reaches it.
 constexpr uint64_t walk_file_limit = uint64_t{1} << 20;
@@ -28,7 +23,7 @@ constexpr unsigned progress_interval = 100;
 
 }  // namespace
 
-coding_pool::coding_pool(level effort, int jobs) : effort_(effort) {
+coding_pool::coding_pool(level effort, int jobs, size_t budget) : effort_(effort), budget_(budget) {
   try {
     for (int t = 0; t < std::max(jobs, 1); ++t) threads_.push_back(std::make_unique<host::thread>([this] { work(); }));
   } catch (...) {
@@ -97,7 +92,7 @@ void coding_pool::work() {
     {
       host::hold lock(mutex_);
       // During the walk only within the budget: nothing is taken off yet.
-      while (!stopping_ && !(next_ < queue_.size() && (started_ || held_ < ahead_budget))) {
+      while (!stopping_ && !(next_ < queue_.size() && (started_ || held_ < budget_))) {
         if (started_) return;  // every file is taken
         ++idle_;
         more_work_.wait(mutex_);
@@ -150,7 +145,7 @@ void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
   {
     host::hold lock(mutex_);
     // The file the writer is at never waits: it is what frees the room.
-    while (!stopping_ && !file.during_walk && &file != head_ && held_ >= ahead_budget) {
+    while (!stopping_ && !file.during_walk && &file != head_ && held_ >= budget_) {
       if (writer_waiting_) more_coded_.notify_all();  // it waits for more, and there is plenty
       ++waiting_for_room_;
       room_.wait(mutex_);

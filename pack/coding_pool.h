@@ -27,8 +27,13 @@ using host::available_processors;
 
 class coding_pool {
  public:
+  // Coded bytes held for files after the one the writer is at; a thread
+  // coding ahead waits beyond this, and during the walk takes no more files.
+  // (Each may hand on one more piece.)
+  static constexpr size_t default_budget = size_t{16} << 20;
+
   // Starts `jobs` threads (at least 1) that code files at `effort`.
-  coding_pool(level effort, int jobs);
+  coding_pool(level effort, int jobs, size_t budget = default_budget);
   // Stops the threads; what they were coding is dropped.
   ~coding_pool();
   coding_pool(const coding_pool&) = delete;
@@ -80,6 +85,7 @@ class coding_pool {
   bool writer_waits_for(const job& file) const { return writer_waiting_ && &file == wake_at_; }
 
   level effort_;
+  size_t budget_;
   std::deque<job> jobs_;  // every file's, where they stay put
   std::map<std::vector<std::string>, job*> found_;  // the walk's, by archive name
   std::vector<job*> queue_;  // to take in this order, from next_ on
