@@ -159,10 +159,15 @@ void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t l
                      children_b);
 }
 
-void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+void rebuild_code_tree(rebuild_work* work, const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]) {
   // The same tree twice: the second sort finds the list sorted.
-  rebuild_code_trees(frequency_table, leaf_list, children, frequency_table, leaf_list, children);
+  rebuild_code_trees(work, frequency_table, leaf_list, children, frequency_table, leaf_list, children);
+}
+
+void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                       joined_pair children[code_symbols - 1]) {
+  rebuild_code_tree(&decoder_work, frequency_table, leaf_list, children);
 }
 
 void reset_list_model(list_model* model) {

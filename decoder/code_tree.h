@@ -57,12 +57,14 @@ struct rebuild_work {
 // as the previous rebuild left them) by descending count, then 511 joins of
 // the last two entries of the list (the first of the two becomes child0),
 // each new node placed behind every entry at least as heavy. The joined
-// nodes' children go to `children`.
+// nodes' children go to `children`. Each form without `work` rebuilds in
+// the decoder's work area; with it, in the caller's.
 void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]);
+void rebuild_code_tree(rebuild_work* work, const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
+                       joined_pair children[code_symbols - 1]);
 // Two trees rebuilt at once, as the decoder's two codes are at a rebuild
-// point: the same as two calls, in about the time of one. These rebuild in
-// the decoder's work area; the form with `work` in the caller's.
+// point: the same as two calls, in about the time of one.
 void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
                         joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
                         int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]);

@@ -18,8 +18,7 @@ void rebuild_code_trees_in_thread(list_model* a, list_model* b) {
 
 void rebuild_code_tree_in_thread(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                                  joined_pair children[code_symbols - 1]) {
-  // The same tree twice: the second sort finds the list sorted.
-  rebuild_code_trees(&thread_work(), frequency_table, leaf_list, children, frequency_table, leaf_list, children);
+  rebuild_code_tree(&thread_work(), frequency_table, leaf_list, children);
 }
 
 void reset_model(code_model* model) {

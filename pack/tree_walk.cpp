@@ -150,27 +150,14 @@ class walker {
     std::string error;
     if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error));
     ancestors_.push_back(item.status.identity);
-    // In archive order, so that the files are found (and coded) in about
-    // the order they are written.
-    std::vector<std::pair<std::string, std::string>> named;  // archive name, name
-    named.reserve(children.size());
+    // By name, which for most names is the archive's order: files are found
+    // (and coded) in about the order they are written.
+    std::sort(children.begin(), children.end());
     std::vector<std::string> child_names = names;
     child_names.emplace_back();
-    for (std::string& child : children) {
-      child_names.back() = child;
-      std::string archive_name;
-      try {
-        archive_name = component(child, child_names, child_names.size() - 1);
-      } catch (const refusal&) {
-        // Refused below, where it always was: after the look-up, unless
-        // an excluded child cannot be looked up.
-      }
-      named.emplace_back(std::move(archive_name), std::move(child));
-    }
-    std::sort(named.begin(), named.end());
     std::vector<std::string> child_archive_names = archive_names;
     child_archive_names.emplace_back();
-    for (const auto& [archive_name, child] : named) {
+    for (const std::string& child : children) {
       std::string child_path = path + (host::is_separator(path.back()) ? "" : "/") + child;
       child_names.back() = child;
       std::string child_error;
@@ -179,8 +166,7 @@ class walker {
         if (excluded(settings_.excludes, join(child_names, '/'))) continue;
         throw refusal(cannot_read(child_path, child_error));
       }
-      child_archive_names.back() =
-          archive_name.empty() ? component(child, child_names, child_names.size() - 1) : archive_name;
+      child_archive_names.back() = component(child, child_names, child_names.size() - 1);
       visit(child_path, child_names, child_archive_names, *child_item);
     }
     ancestors_.pop_back();
