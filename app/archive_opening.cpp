@@ -10,7 +10,7 @@
 // after packing, and the archive itself is then untouched.
 static void check_declared_size() {
   if (platform_files->length(&archive_file) < total_size) report_length_mismatch(message_smaller);
-  int32_t length = platform_files->length(&archive_file);
+  int64_t length = platform_files->length(&archive_file);
   if (length > total_size && !only_signature_follows(length)) report_length_mismatch(message_larger);
 }
 

@@ -36,7 +36,7 @@ void read_at(int32_t offset, void* buffer, int32_t count) {
 
 }  // namespace
 
-bool only_signature_follows(int32_t file_length) {
+bool only_signature_follows(int64_t file_length) {
   // total_size must lie behind the program image (not negative either), so
   // that everything below is positive and nothing can overflow.
   if (total_size <= stub_size) return false;
@@ -59,9 +59,9 @@ bool only_signature_follows(int32_t file_length) {
   uint32_t table_size = u32_at(security + 4);
 
   uint32_t recorded_end = static_cast<uint32_t>(total_size);
-  uint32_t length = static_cast<uint32_t>(file_length);
   if (table != ((recorded_end + table_alignment - 1) & ~(table_alignment - 1))) return false;
-  if (table >= length || table_size != length - table) return false;
+  // In 64 bits: a file of 4 GiB or more is never taken for a shorter one.
+  if (table >= file_length || table_size != file_length - table) return false;
   uint8_t padding[table_alignment] = {};
   read_at(total_size, padding, static_cast<int32_t>(table - recorded_end));
   if (u32_at(padding) | u32_at(padding + 4)) return false;

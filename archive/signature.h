@@ -11,4 +11,4 @@
 // stub_size bytes) places there, reaching the end of the file. When true,
 // archive_file stands right after total_size again. A failing read ends the
 // run (report_read_failure).
-bool only_signature_follows(int32_t file_length);
+bool only_signature_follows(int64_t file_length);

@@ -17,7 +17,7 @@ void open_read(platform_file* file, const char* path) {
   real.open_read(file, path);
   if (!file->is_open) return;
   cli_files_seen.archive_position = 0;
-  cli_files_seen.archive_length = static_cast<uint32_t>(real.length(file));
+  cli_files_seen.archive_length = system_file_length(file);
 }
 
 void seek(platform_file* file, int32_t offset) {
@@ -86,6 +86,7 @@ bool dry_create_folder(const char*) { return true; }
 
 file_layer watched_layer() {
   file_layer layer = real;
+  layer.length = system_file_length;
   layer.open_read = open_read;
   layer.seek = seek;
   layer.read_exact = read_exact;

@@ -6,6 +6,7 @@
 // bar are written once over this.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,6 +33,14 @@ bool system_files_confine_to(const std::string& destination);
 
 // The text of a nonzero I/O result code of that file layer.
 std::string system_error_text(int code);
+
+// The whole length of a file that layer opened: the stub's Win32 layer gives
+// only the low 32 bits, which is what the stub compares.
+int64_t system_file_length(platform_file* file);
+
+// Is the file at `path` (a path of that layer; a symbolic link there is not
+// followed) the archive being read? No entry may replace it.
+bool system_file_is_archive(const char* path);
 
 // stdin, stdout or stderr is an interactive terminal (a console).
 bool console_is_terminal(FILE* stream);

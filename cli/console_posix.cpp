@@ -30,7 +30,27 @@ const file_layer& system_file_layer() { return posix_file_layer; }
 
 bool system_files_confine_to(const std::string& destination) { return posix_files_confine_to(destination.c_str()); }
 
-std::string system_error_text(int code) { return strerror(code); }
+std::string system_error_text(int code) {
+  const char* kept = "; only a file or a symbolic link is replaced, and this is left as it is";
+  switch (code) {
+    case refused_folder:
+      return std::string("a folder stands there") + kept;
+    case refused_fifo:
+      return std::string("a FIFO (named pipe) stands there") + kept;
+    case refused_socket:
+      return std::string("a socket stands there") + kept;
+    case refused_device:
+      return std::string("a device stands there") + kept;
+    case refused_file_being_read:
+      return "it is the archive being read, and it is left as it is";
+    default:
+      return strerror(code);
+  }
+}
+
+int64_t system_file_length(platform_file* file) { return posix_file_layer.length(file); }
+
+bool system_file_is_archive(const char* path) { return posix_files_is_being_read(path); }
 
 bool console_is_terminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "archive/archive.h"
 #include "cli/console.h"
 #include "host/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
@@ -137,6 +138,29 @@ std::string system_error_text(int code) {
     return utf8_of(wide);
   }
   return "system error " + std::to_string(code);
+}
+
+int64_t system_file_length(platform_file* file) {
+  LARGE_INTEGER size;
+  if (file->is_open && GetFileSizeEx(reinterpret_cast<HANDLE>(file->handle), &size)) return size.QuadPart;
+  return win32_file_layer.length(file);  // and its I/O result
+}
+
+// Same volume and file index: the archive itself, or a hard link to it,
+// which CREATE_ALWAYS would empty.
+bool system_file_is_archive(const char* path) {
+  BY_HANDLE_FILE_INFORMATION archive = {}, there = {};
+  if (!archive_file.is_open ||
+      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(archive_file.handle), &archive)) {
+    return false;
+  }
+  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool same = GetFileInformationByHandle(h, &there) && there.dwVolumeSerialNumber == archive.dwVolumeSerialNumber &&
+              there.nFileIndexHigh == archive.nFileIndexHigh && there.nFileIndexLow == archive.nFileIndexLow;
+  CloseHandle(h);
+  return same;
 }
 
 bool console_is_terminal(FILE* stream) { return is_console(stream); }

@@ -107,7 +107,17 @@ std::string text_of(message_id id, const char* detail) {
   }
 }
 
+// Whatever --overwrite says, the archive being read is never replaced by
+// one of its own entries: the user's copy would be gone.
+void refuse_the_archive_itself(const char* path) {
+  if (!system_file_is_archive(path)) return;
+  pending_exit = exit_not_written;
+  report(path_shown(path) + " is the archive being read: no entry replaces it, whatever --overwrite says");
+  abort_run();
+}
+
 int answer_overwrite(const char* path) {
+  refuse_the_archive_itself(path);
   if (session.overwrite == overwrite_policy::always) return reply_yes;
   if (session.overwrite == overwrite_policy::never) return reply_no;
   if (!session.terminal) {

@@ -34,7 +34,10 @@ struct file_layer {
   void (*open_read)(platform_file* file, const char* path);
   // Creates or empties a file for reading and writing, same sharing.
   void (*create_write)(platform_file* file, const char* path);
-  int32_t (*length)(platform_file* file);
+  // The file's length in bytes. The stub's Win32 layer gives GetFileSize's
+  // low half as a signed 32-bit number, which is what the stub compares; the
+  // portable tool's layers give the whole length.
+  int64_t (*length)(platform_file* file);
   // An offset beyond the end is no error.
   void (*seek)(platform_file* file, int32_t offset);
   // Fewer than `count` bytes is an error; bytes not read keep their values.

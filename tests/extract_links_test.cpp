@@ -128,4 +128,50 @@ TEST_F(ExtractLinks, ALinkSwappedInRightBeforeTheWriteIsNotFollowed) {
   EXPECT_EQ(tree_of(run.out() / "docs.moved"), tree{});
 }
 
+// The destination was opened at start; a parent of it swapped for a link
+// during the run changes nothing: every folder and file is made through the
+// destination's descriptor, and nothing above it is looked up or made again.
+TEST(ExtractBelowTheDestination, AParentSwappedForALinkDuringTheRunLeadsNowhere) {
+  extraction_fixture run("parent/dest");
+  fs::create_directories(run.out());
+  const fs::path sentinel = run.root() / "sentinel";
+  fs::create_directories(sentinel);
+  ASSERT_TRUE(posix_files_confine_to(run.out_text().c_str()));
+
+  payload_writer writer;
+  writer.add_coded_file("first.txt", {}, 1, coded_one_a().coded);
+  writer.add_folder("docs");
+  writer.add_coded_file("docs\\a.txt", {}, 5, coded_five_a().coded);
+  writer.add_coded_file("deep\\er\\b.txt", {}, 1, coded_one_a().coded);
+  writer.add_folder("empty");
+  static const extraction_fixture* current;
+  static fs::path to;
+  current = &run;
+  to = sentinel;
+  // After the first file, parent/ is moved aside and a link to the sentinel
+  // folder takes its place.
+  entry_chooser = [](bool) {
+    const fs::path parent = current->root() / "parent";
+    if (!fs::is_symlink(parent) && fs::exists(parent / "dest" / "first.txt")) {
+      fs::rename(parent, current->root() / "parent.moved");
+      fs::create_directory_symlink(to, parent);
+    }
+    return true;
+  };
+  EXPECT_EQ(run.extract(writer.bytes()), -1);
+  entry_chooser = nullptr;
+  posix_files_confine_to(nullptr);
+  EXPECT_TRUE(scripted.messages.empty());
+  EXPECT_TRUE(fs::is_symlink(run.root() / "parent")) << "the swap took place";
+  EXPECT_EQ(tree_of(sentinel), tree{});
+  EXPECT_EQ(tree_of(run.root() / "parent.moved" / "dest"),
+            (tree{{"first.txt", "A"},
+                  {"docs/", ""},
+                  {"docs/a.txt", "aaaaa"},
+                  {"deep/", ""},
+                  {"deep/er/", ""},
+                  {"deep/er/b.txt", "A"},
+                  {"empty/", ""}}));
+}
+
 }  // namespace

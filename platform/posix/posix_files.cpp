@@ -90,19 +90,21 @@ class path_at {
   bool owned_ = false;
 };
 
-void open_with(platform_file* file, const char* path, int flags) {
-  path_at at;
-  if (!at.find(path)) {
-    fail(at.error);
-    return;
-  }
-  int no_follow = at.confined ? O_NOFOLLOW : 0;
-  int fd = openat(at.folder, at.name, flags | no_follow | O_CLOEXEC, 0666);
-  // A link in a file's place below the root: the link itself is replaced
-  // by the file, as tar does, and what it points at stays as it is.
-  if (fd < 0 && errno == ELOOP && at.confined && (flags & O_CREAT) && unlinkat(at.folder, at.name, 0) == 0) {
-    fd = openat(at.folder, at.name, flags | O_EXCL | no_follow | O_CLOEXEC, 0666);
-  }
+// The file open for reading (the archive, in a run): no entry replaces it.
+struct read_file_identity {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+read_file_identity being_read;
+
+bool is_being_read(const struct stat& st) {
+  return being_read.fd >= 0 && st.st_dev == being_read.device && st.st_ino == being_read.inode;
+}
+
+int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->handle) : -1; }
+
+void take_fd(platform_file* file, int fd) {
   if (fd < 0) {
     fail(errno);
     return;
@@ -111,25 +113,66 @@ void open_with(platform_file* file, const char* path, int flags) {
   file->is_open = true;
 }
 
-int fd_of(platform_file* file) { return file->is_open ? static_cast<int>(file->handle) : -1; }
-
 void open_read(platform_file* file, const char* path) {
-  open_with(file, path, O_RDONLY);
-  if (file->is_open) read_ahead_take(fd_of(file));
+  path_at at;
+  if (!at.find(path)) {
+    fail(at.error);
+    return;
+  }
+  take_fd(file, openat(at.folder, at.name, O_RDONLY | (at.confined ? O_NOFOLLOW : 0) | O_CLOEXEC));
+  if (!file->is_open) return;
+  read_ahead_take(fd_of(file));
+  struct stat st;
+  if (fstat(fd_of(file), &st) == 0) being_read = {fd_of(file), st.st_dev, st.st_ino};
 }
 
+// What stands in a file's place and is not replaced, or 0: the archive
+// being read, and anything that is neither a file nor a symbolic link. A
+// FIFO, a socket or a device would hand the bytes to whatever is behind it
+// (and a FIFO without a reader would stop the run for good).
+int refusal_for(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return 0;
+  if (S_ISREG(st.st_mode)) return is_being_read(st) ? refused_file_being_read : 0;
+  if (S_ISDIR(st.st_mode)) return refused_folder;
+  if (S_ISFIFO(st.st_mode)) return refused_fifo;
+  if (S_ISSOCK(st.st_mode)) return refused_socket;
+  return refused_device;
+}
+
+// Nothing is ever written into a file that exists: a file in the way (which
+// may have hard links elsewhere, outside the destination too) or a symbolic
+// link is removed and the new file made with O_EXCL, as tar does, so that
+// what it shared its bytes with or pointed at stays as it is.
 void create_write(platform_file* file, const char* path) {
-  open_with(file, path, O_RDWR | O_CREAT | O_TRUNC);
+  path_at at;
+  if (!at.find(path)) {
+    fail(at.error);
+    return;
+  }
+  struct stat st;
+  if (fstatat(at.folder, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (int refusal = refusal_for(st)) {
+      fail(refusal);
+      return;
+    }
+    if (unlinkat(at.folder, at.name, 0) != 0) {
+      fail(errno);
+      return;
+    }
+  } else if (errno != ENOENT) {
+    fail(errno);
+    return;
+  }
+  take_fd(file, openat(at.folder, at.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
 }
 
-int32_t length(platform_file* file) {
+int64_t length(platform_file* file) {
   struct stat st;
   if (fstat(fd_of(file), &st) != 0) {
     fail(errno);
     return -1;
   }
-  // The length as a 32-bit number, like GetFileSize's low half.
-  return static_cast<int32_t>(static_cast<uint32_t>(st.st_size));
+  return st.st_size;
 }
 
 void seek(platform_file* file, int32_t offset) {
@@ -199,6 +242,7 @@ void close_file(platform_file* file) {
   file->is_open = false;
   int fd = static_cast<int>(file->handle);
   read_ahead_drop(fd);
+  if (fd == being_read.fd) being_read = {};
   if (close(fd) != 0) fail(errno);
 }
 
@@ -217,7 +261,19 @@ int io_result() {
   return code;
 }
 
+// The destination and the folders above it, which were looked up when the
+// destination was opened: the root text up to (not including) any of its
+// backslashes.
+bool root_or_above(const char* path) {
+  size_t length = strlen(path);
+  return root.fd >= 0 && length < root.text.size() && root.text.compare(0, length, path) == 0 &&
+         root.text[length] == '\\';
+}
+
 path_kind find_path(const char* path) {
+  // Not looked up again: a parent of the destination swapped for a link
+  // during the run must not lead a folder chain elsewhere.
+  if (root_or_above(path)) return path_folder;
   path_at at;
   struct stat st;
   if (!at.find(path) || fstatat(at.folder, at.name, &st, at.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
@@ -228,6 +284,7 @@ path_kind find_path(const char* path) {
 }
 
 bool create_folder(const char* path) {
+  if (root_or_above(path)) return false;
   path_at at;
   return at.find(path) && mkdirat(at.folder, at.name, 0777) == 0;
 }
@@ -248,6 +305,16 @@ bool set_times(platform_file* file, const file_time*, const file_time* last_acce
 }
 
 }  // namespace
+
+bool posix_files_is_being_read(const char* path) {
+  int kept = last_error;  // a question, not an operation: it leaves no I/O result
+  path_at at;
+  struct stat st;
+  bool same = at.find(path) && fstatat(at.folder, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+              is_being_read(st);
+  last_error = kept;
+  return same;
+}
 
 bool posix_files_confine_to(const char* root_folder) {
   int fd = -1;

@@ -18,11 +18,26 @@ extern const file_layer posix_file_layer;
 // last component through that folder (openat, mkdirat, unlinkat, fstatat),
 // so that a link swapped in during the run cannot redirect them either.
 // There find_path answers path_link for a link in the last place and
-// path_absent when a folder on the way is a link, and create_write replaces
-// a link in a file's place by the file. The root itself is opened as named,
-// links and all. Null lifts the rule. False, with nothing changed, when the
-// root cannot be opened.
+// path_absent when a folder on the way is a link. The root itself is opened
+// as named, links and all, and it and the folders above it are not looked
+// up again: find_path answers path_folder for them. Null lifts the rule.
+// False, with nothing changed, when the root cannot be opened.
 bool posix_files_confine_to(const char* root_folder);
+
+// create_write never writes into something that exists: a file (whatever
+// its hard links) or a symbolic link in the way is removed and the file made
+// anew. These I/O results, beyond errno's, tell what stood there and was
+// left as it is.
+enum posix_refusal : int {
+  refused_folder = 0x10000,
+  refused_fifo,
+  refused_socket,
+  refused_device,
+  refused_file_being_read,  // the file open for reading: the archive
+};
+
+// Is the file at `path` (not a link to it) the one open for reading?
+bool posix_files_is_being_read(const char* path);
 
 // Its character step is cp932_char_next (platform/cp932_step.h).
 

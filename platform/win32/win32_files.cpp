@@ -33,7 +33,7 @@ void create_write(platform_file* file, const char* path) {
   open_with(file, path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
 }
 
-int32_t length(platform_file* file) {
+int64_t length(platform_file* file) {
   DWORD size = GetFileSize(handle_of(file), nullptr);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) fail();
   return static_cast<int32_t>(size);

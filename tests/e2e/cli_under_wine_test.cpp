@@ -283,6 +283,30 @@ TEST_F(ToolUnderWine, ExtractWritesEveryByteAndTimeIntoAJapaneseFolderGivenAsAWi
   EXPECT_EQ(read_file(out / "資料" / "表.txt"), read_file(dir / "src" / "資料" / "表.txt"));
 }
 
+// An entry that would replace the archive itself (here: its own name, in
+// its own folder) is refused, whatever --overwrite says; and the size rule
+// sees the whole length of a file past 4 GiB.
+TEST_F(ToolUnderWine, TheArchiveItselfIsNeverATargetAndItsLengthIsMeasuredWhole) {
+  write_file(dir / "self" / "src" / "self.exe", std::string("entry"));
+  ASSERT_EQ(linux_tool({"pack", "-q", "-o", "../self.exe", "self.exe"}, dir / "self" / "src").exit_code, 0);
+  std::vector<uint8_t> before = read_file(dir / "self" / "self.exe");
+  for (const char* policy : {"always", "never"}) {
+    SCOPED_TRACE(policy);
+    tool_run run = windows_tool({"extract", "self.exe", "--overwrite", policy}, dir / "self");
+    EXPECT_EQ(run.exit_code, 5) << dump(run);
+    EXPECT_NE(run.err.find("self.exe is the archive being read"), std::string::npos) << dump(run);
+    EXPECT_EQ(read_file(dir / "self" / "self.exe"), before);
+  }
+
+  const uint64_t appended = uint64_t{1} << 32;  // sparse: it takes no room
+  fs::resize_file(dir / "self" / "self.exe", before.size() + appended);
+  tool_run big = windows_tool({"test", "self.exe"}, dir / "self");
+  EXPECT_EQ(big.exit_code, 4) << dump(big);
+  EXPECT_NE(big.err.find("the file is " + std::to_string(before.size() + appended) + " bytes long, longer than"),
+            std::string::npos)
+      << dump(big);
+}
+
 // On a console: the password is asked without echo and may be typed again,
 // and Ctrl-C at a question stops the run as Cancel does.
 TEST_F(ToolUnderWine, ConsoleAsksThePasswordWithoutEchoAndTakesCtrlCAsCancel) {

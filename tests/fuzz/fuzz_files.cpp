@@ -80,7 +80,7 @@ void create_write(platform_file* file, const char* path) {
   real.create_write(file, path);
 }
 
-int32_t length(platform_file* file) {
+int64_t length(platform_file* file) {
   if (!in_memory(file)) return real.length(file);
   return static_cast<int32_t>(file_length());
 }

@@ -28,7 +28,7 @@ const char* destination_for_run;
 
 }  // namespace
 
-extraction_fixture::extraction_fixture() {
+extraction_fixture::extraction_fixture(const std::string& out_name) : out_name_(out_name) {
   use_scripted_front();
   archive_text_ = logic_text(dir_ / "archive.exe");
   out_text_ = logic_text(out()) + "\\";

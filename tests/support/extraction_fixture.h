@@ -1,6 +1,7 @@
 // A whole extraction for a test: the payload is written as an archive file in
 // a fresh folder, opened through the start-up path, and extracted into the
-// folder's "out" with the scripted front answering.
+// folder's "out" (or another folder below it) with the scripted front
+// answering.
 #pragma once
 #include <sys/stat.h>
 
@@ -17,8 +18,9 @@
 
 class extraction_fixture {
  public:
-  // Installs the scripted front over the POSIX file layer.
-  extraction_fixture();
+  // Installs the scripted front over the POSIX file layer. The destination
+  // is `out_name` below the fresh folder.
+  explicit extraction_fixture(const std::string& out_name = "out");
 
   // Runs open_archive, check_password (scripted.typed_password answers) and
   // extract_all over `files` (the POSIX layer when null) and `front` (the
@@ -28,7 +30,7 @@ class extraction_fixture {
               const user_front* front = nullptr);
 
   const std::filesystem::path& root() const { return dir_.path(); }
-  std::filesystem::path out() const { return dir_ / "out"; }
+  std::filesystem::path out() const { return dir_ / out_name_; }
   // The destination as extract_all takes it: code page 932, backslashes,
   // ending in a backslash.
   std::string out_text() const;
@@ -37,7 +39,7 @@ class extraction_fixture {
 
  private:
   temp_dir dir_;
-  std::string archive_text_, out_text_;
+  std::string out_name_, archive_text_, out_text_;
 };
 
 // A folder's contents: relative UTF-8 paths with '/'; folders end in '/' and
