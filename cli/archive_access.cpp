@@ -1,6 +1,7 @@
 #include "cli/archive_access.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/archive_opening.h"
 #include "archive/archive.h"
@@ -9,8 +10,19 @@
 #include "cli/exit_codes.h"
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
-#include "cli/typed_path.h"
 #include "host/cp932_text.h"
+
+namespace {
+
+// Whether the file starts as a program of Windows does ("MZ"); a file that
+// cannot be read says so when it is opened.
+bool starts_as_a_windows_program(const std::filesystem::path& file) {
+  char mark[2] = {};
+  std::ifstream in(file, std::ios::binary);
+  return !in.read(mark, sizeof mark) || (mark[0] == 'M' && mark[1] == 'Z');
+}
+
+}  // namespace
 
 void open_named_archive(const std::string& archive, bool writes) {
   std::error_code error;
@@ -20,12 +32,18 @@ void open_named_archive(const std::string& archive, bool writes) {
   if (!std::filesystem::is_regular_file(status)) fail(exit_usage, archive + ": not a file");
   uintmax_t size = std::filesystem::file_size(file, error);
   if (error) fail(exit_usage, archive + ": " + error.message());
+  if (size == 0) fail(exit_usage, archive + ": " + not_a_quorvex_file("it is empty"));
+  if (!starts_as_a_windows_program(file)) {
+    // Its length would be measured against four bytes that mean nothing.
+    session.not_quorvex = "it is not a Windows program";
+    if (size <= static_cast<uintmax_t>(stub_size)) fail(exit_usage, archive + ": " + not_a_quorvex_file(session.not_quorvex));
+  }
   if (size <= static_cast<uintmax_t>(stub_size)) {
     fail(exit_usage, archive + ": no archive attached (nothing follows the first 25600 bytes)");
   }
-  std::string path = logic_path(archive, "the archive's path");
   install_platform(writes ? &cli_file_layer : &cli_dry_file_layer, &cli_user_front);
-  if (open_archive(path.c_str())) fail(exit_usage, archive + ": no archive attached");
+  cli_files_archive_path(archive);
+  if (open_archive(archive_name_for_the_logic)) fail(exit_usage, archive + ": no archive attached");
 }
 
 void unlock_archive(const std::string& archive, const std::optional<std::string>& password) {

@@ -13,8 +13,17 @@ constexpr intptr_t dry_handle = -1;
 
 bool is_dry(const platform_file* file) { return file->is_open && file->handle == dry_handle; }
 
+// The archive, named by its own path (cli_files_archive_path); an I/O
+// result of opening it that the system's layer does not hold.
+std::string archive_path;
+int open_result;
+
 void open_read(platform_file* file, const char* path) {
-  real.open_read(file, path);
+  if (path == archive_name_for_the_logic) {
+    open_result = system_open_read(file, archive_path);
+  } else {
+    real.open_read(file, path);
+  }
   if (!file->is_open) return;
   cli_files_seen.archive_position = 0;
   cli_files_seen.archive_length = system_file_length(file);
@@ -53,6 +62,8 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
 
 int io_result() {
   int code = real.io_result();
+  if (open_result) code = open_result;
+  open_result = 0;
   if (code) cli_files_seen.last_error = code;
   return code;
 }
@@ -110,6 +121,10 @@ file_layer dry_layer() {
 }
 
 }  // namespace
+
+const char archive_name_for_the_logic[] = "the archive";
+
+void cli_files_archive_path(const std::string& utf8_path) { archive_path = utf8_path; }
 
 const file_layer cli_file_layer = watched_layer();
 const file_layer cli_dry_file_layer = dry_layer();

@@ -5,6 +5,7 @@
 // folder and file it makes is made, and written bytes are only counted.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -16,6 +17,12 @@ struct cli_file_counts {
   int last_error = 0;            // the last I/O result that was not 0
 };
 extern cli_file_counts cli_files_seen;
+
+// What the logic opens the archive by: open_read of either layer below
+// takes this very text (not an equal one) for the file named by
+// cli_files_archive_path, opened by its own path, whatever its characters.
+extern const char archive_name_for_the_logic[];
+void cli_files_archive_path(const std::string& utf8_path);
 
 extern const file_layer cli_file_layer;
 extern const file_layer cli_dry_file_layer;

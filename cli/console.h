@@ -25,11 +25,21 @@ void console_write(FILE* stream, const std::string& utf8);
 // The file layer of the system: POSIX calls on code page 932 paths made
 // UTF-8, or the Win32 calls on ANSI code page paths.
 const file_layer& system_file_layer();
-// From now on that layer writes below `destination` (a folder text as the
-// logic takes it) without following a symbolic link there: on Linux the
-// POSIX layer's rule (posix_files_confine_to); Windows keeps its calls as
-// they are. False when the folder cannot be opened.
-bool system_files_confine_to(const std::string& destination);
+// Readies that layer to write below `folder` (an existing folder as the
+// user named it, UTF-8, any characters the system allows) and returns the
+// text the logic puts in front of entry names to reach it: a folder text
+// ending in a backslash. On Linux the POSIX layer opens the folder once and
+// reaches everything below it from there, never following a symbolic link
+// (posix_files_confine_to); the text is the folder's code page 932 form, or
+// where it has none a stand-in of the same length in bytes as its UTF-8
+// form. Windows keeps its calls as they are: the text is the folder's ANSI
+// form, or where it has none the folder becomes the working folder and the
+// text is ".\". Empty when the folder cannot be opened.
+std::string system_enter_destination(const std::string& folder);
+
+// open_read of that layer for a file named by its own path (UTF-8), which
+// need not have a form in the layer's code page. Returns the I/O result.
+int system_open_read(platform_file* file, const std::string& utf8_path);
 
 // The text of a nonzero I/O result code of that file layer.
 std::string system_error_text(int code);
@@ -61,9 +71,3 @@ bool console_interrupted();
 // typed characters are not shown: echo is off before the prompt appears, so
 // that nothing typed right after it shows.
 std::optional<std::string> console_read_line(const std::string& prompt, bool echo);
-
-// A path typed by the user (UTF-8, either separator where the system allows
-// it) as the file layer takes it: backslash separators, in the code page of
-// the file layer's names, converting back to the same text. On failure
-// `problem` says what the path holds that makes it impossible.
-bool file_layer_path(const std::string& utf8, std::string* path, std::string* problem);

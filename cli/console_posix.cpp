@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "host/cp932_text.h"
+#include "platform/cp932_step.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
@@ -27,8 +28,6 @@ std::vector<std::string> console_start(int argc, char** argv) { return std::vect
 void console_write(FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
 
 const file_layer& system_file_layer() { return posix_file_layer; }
-
-bool system_files_confine_to(const std::string& destination) { return posix_files_confine_to(destination.c_str()); }
 
 std::string system_error_text(int code) {
   const char* kept = "; only a file or a symbolic link is replaced, and this is left as it is";
@@ -109,20 +108,50 @@ std::optional<std::string> console_read_line(const std::string& prompt, bool ech
   return line;
 }
 
+namespace {
+
 // The POSIX layer takes code page 932 paths with backslashes and makes them
-// UTF-8 with slashes again, so a path must come back as the same text.
-bool file_layer_path(const std::string& utf8, std::string* path, std::string* problem) {
-  if (utf8.find('\\') != std::string::npos) {
-    *problem = "holds a backslash, which the extractor takes for a separator";
-    return false;
-  }
+// UTF-8 with slashes again: a folder whose path comes back as the same text
+// is named by its own characters.
+bool cp932_folder_text(const std::string& utf8, std::string* text) {
   std::string back;
-  if (!utf8_to_cp932(utf8, path) || !cp932_to_utf8(*path, &back) || back != utf8) {
-    *problem = "has a character that code page 932 cannot hold";
+  if (utf8.find('\\') != std::string::npos || !utf8_to_cp932(utf8, text) || !cp932_to_utf8(*text, &back) ||
+      back != utf8) {
     return false;
   }
-  for (char& c : *path) {
+  for (char& c : *text) {
     if (c == '/') c = '\\';
   }
   return true;
+}
+
+// Any other folder gets a stand-in of the same length as its UTF-8 path, so
+// that the full-path limit counts it in UTF-8 bytes: '/' becomes the
+// separator, every other byte that is not plain ASCII (or is a backslash)
+// becomes '?'.
+std::string stand_in_text(const std::string& utf8) {
+  std::string text;
+  for (char c : utf8) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    text += c == '/' ? '\\' : (byte >= 0x80 || c == '\\') ? '?' : c;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string system_enter_destination(const std::string& folder) {
+  std::string text;
+  if (!cp932_folder_text(folder, &text)) text = stand_in_text(folder);
+  // Stepped by characters: the trail byte of 表 is the byte of a backslash.
+  const char* last = text.c_str();
+  for (const char* p = text.c_str(); *p; p = cp932_char_next(p)) last = p;
+  if (*last != '\\') text += '\\';
+  if (!posix_files_confine_to(text.c_str(), folder.c_str())) return "";
+  return text;
+}
+
+int system_open_read(platform_file* file, const std::string& utf8_path) {
+  posix_files_open_host_file(file, utf8_path.c_str());
+  return posix_file_layer.io_result();
 }

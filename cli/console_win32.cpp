@@ -11,6 +11,7 @@
 
 #include "archive/archive.h"
 #include "cli/console.h"
+#include "extract/extract.h"
 #include "host/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
@@ -118,7 +119,6 @@ void console_write(FILE* stream, const std::string& utf8) {
 
 const file_layer& system_file_layer() { return win32_file_layer; }
 
-bool system_files_confine_to(const std::string&) { return true; }
 
 std::string system_error_text(int code) {
   // The tool speaks English whatever the system's language.
@@ -221,20 +221,46 @@ std::optional<std::string> console_read_line(const std::string& prompt, bool ech
   return utf8_of(line);
 }
 
+namespace {
+
 // CreateFileA and its kin take the ANSI code page: 932 on a Japanese system,
-// where a path is the same bytes as an archive's name.
-bool file_layer_path(const std::string& utf8, std::string* path, std::string* problem) {
+// where a path is the same bytes as an archive's name. False when the path
+// does not come back from it as the same characters.
+bool ansi_path(const std::string& utf8, std::string* path) {
   std::wstring wide, back;
-  if (!wide_from(CP_UTF8, utf8, &wide)) {
-    *problem = "is not UTF-8";
-    return false;
-  }
+  if (!wide_from(CP_UTF8, utf8, &wide)) return false;
   for (wchar_t& c : wide) {
     if (c == L'/') c = L'\\';
   }
-  if (!narrow_from(CP_ACP, wide, path) || !wide_from(CP_ACP, *path, &back) || back != wide) {
-    *problem = "has a character that the ANSI code page (" + std::to_string(GetACP()) + ") cannot hold";
-    return false;
+  return narrow_from(CP_ACP, wide, path) && wide_from(CP_ACP, *path, &back) && back == wide;
+}
+
+}  // namespace
+
+std::string system_enter_destination(const std::string& folder) {
+  std::string text;
+  if (ansi_path(folder, &text)) {
+    byte_string with_backslash = {};
+    with_trailing_backslash(text.c_str(), &with_backslash);
+    text = text_c_str(&with_backslash);
+    text_release(&with_backslash);
+    return text;
   }
-  return true;
+  // A folder the ANSI calls cannot name is reached as the working folder.
+  std::wstring wide;
+  if (!wide_from(CP_UTF8, folder, &wide) || !SetCurrentDirectoryW(wide.c_str())) return "";
+  return ".\\";
+}
+
+int system_open_read(platform_file* file, const std::string& utf8_path) {
+  std::wstring wide;
+  if (!wide_from(CP_UTF8, utf8_path, &wide)) return ERROR_INVALID_NAME;
+  // As the stub's layer opens its own file: reading, shared with readers and
+  // writers.
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  file->handle = reinterpret_cast<intptr_t>(h);
+  file->is_open = true;
+  return 0;
 }

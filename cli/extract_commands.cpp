@@ -265,11 +265,15 @@ int run_command(command which, int argc, char** argv) {
   if (which == command::list) print_header(a.json);
   unlock_archive(a.archive, password);
   // list and test make nothing: their destination exists only in name.
-  std::string destination = which == command::extract ? destination_for(a.directory) : ".\\";
+  if (which == command::extract) {
+    extract_destination destination = destination_for(a.directory);
+    session.destination_text = destination.logic_text;
+    session.destination_shown = destination.shown;
+  }
 
   entry_chooser = choose_entry;
   start_progress(session.progress);
-  extract_all(destination.c_str());
+  extract_all(session.destination_text.c_str());
   check_decoded_length();
   stop_progress();
   std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/failure_exits.h"
 #include "archive/archive.h"
@@ -16,6 +17,11 @@
 
 cli_session session;
 
+std::string not_a_quorvex_file(const std::string& why) {
+  return "does not look like a Quorvex file: " + why +
+         " (a Quorvex file is a Windows program of 25600 bytes with an archive after it)";
+}
+
 namespace {
 
 int pending_exit;
@@ -28,7 +34,33 @@ std::string entry_shown() {
   if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, "/.") == 0) shown.pop_back();
   return shown;
 }
-std::string path_shown(const char* cp932_path) { return shown_text(cp932_path, true); }
+// `utf8` less a last character that was cut in two.
+std::string whole_characters(std::string utf8) {
+  size_t start = utf8.size();
+  while (start > 0 && (static_cast<unsigned char>(utf8[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return utf8;
+  unsigned char lead = static_cast<unsigned char>(utf8[start - 1]);
+  size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (utf8.size() - (start - 1) < needed) utf8.resize(start - 1);
+  return utf8;
+}
+
+// A path of the run: the destination as the user named it, then the
+// entry's name.
+std::string path_shown(const char* cp932_path) {
+  const std::string& text = session.destination_text;
+  size_t length = strlen(cp932_path);
+  if (length >= text.size() && text.compare(0, text.size(), cp932_path, text.size()) == 0) {
+    return shown_utf8(session.destination_shown) + shown_text(cp932_path + text.size(), true);
+  }
+  // A path cut short (too long) that ends inside a stand-in for the
+  // destination: its bytes are the destination's UTF-8 bytes one for one.
+  bool stand_in = shown_text(text.c_str(), true) != session.destination_shown;
+  if (stand_in && text.compare(0, length, cp932_path) == 0) {
+    return shown_utf8(whole_characters(session.destination_shown.substr(0, length)));
+  }
+  return shown_text(cp932_path, true);
+}
 
 // Where the run was when something failed: the entry read last.
 std::string at_entry() {
@@ -41,6 +73,21 @@ std::string archive_text(const std::string& what) { return session.archive_shown
 std::string error_text() {
   int code = cli_files_seen.last_error;
   return code ? ": " + system_error_text(code) : std::string();
+}
+
+// The size rule failed. For a file that is no Quorvex file at all, the
+// length the rule compared with means nothing: that is said instead.
+std::string length_mismatch_text(message_id id) {
+  std::string why = session.not_quorvex;
+  if (why.empty() && total_size <= stub_size + total_size_bytes) {
+    why = "the length recorded after its first 25600 bytes (" + std::to_string(total_size) +
+          ") cannot be an archive's";
+  }
+  if (!why.empty()) return not_a_quorvex_file(why);
+  std::string length = "the file is " + std::to_string(cli_files_seen.archive_length) + " bytes long, ";
+  std::string recorded = std::to_string(total_size) + " bytes the archive records: ";
+  return id == message_smaller ? length + "shorter than the " + recorded + "it was cut short"
+                               : length + "longer than the " + recorded + "something was appended or changed";
 }
 
 int exit_code_of(message_id id) {
@@ -75,13 +122,8 @@ std::string text_of(message_id id, const char* detail) {
                           " fails its CRC check" +
                           (archive_protected ? " (or the password is not the archive's)" : "") + at_entry());
     case message_smaller:
-      return archive_text("the file is " + std::to_string(cli_files_seen.archive_length) +
-                          " bytes long, shorter than the " + std::to_string(total_size) +
-                          " bytes the archive records: it was cut short");
     case message_larger:
-      return archive_text("the file is " + std::to_string(cli_files_seen.archive_length) +
-                          " bytes long, longer than the " + std::to_string(total_size) +
-                          " bytes the archive records: something was appended or changed");
+      return archive_text(length_mismatch_text(id));
     case message_wrong_password:
       return archive_text("wrong password");
     case message_write_failure:
@@ -92,7 +134,7 @@ std::string text_of(message_id id, const char* detail) {
     case message_folder_not_made:
       return "cannot make the destination folder";
     case message_unsafe_name:
-      return archive_text("refusing the entry " + path_shown(d) +
+      return archive_text("refusing the entry " + shown_text(d, true) +
                           ": its name could reach outside the destination folder or open a device");
     case message_path_too_long:
       return path_shown(d) + ": the path is longer than 259 bytes; the entry cannot be extracted";

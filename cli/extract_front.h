@@ -19,8 +19,17 @@ struct cli_session {
   bool progress = false;  // stderr is a terminal: the progress line is drawn
   bool verbose = false;   // each entry's name on stdout as it is written
   std::string comment;    // code page 932, as the header holds it
+  // The destination: what the logic puts in front of entry names, and how
+  // messages show it (cli/destination.h).
+  std::string destination_text = ".\\", destination_shown = "./";
+  // Why the file cannot be a Quorvex file, by its first bytes; empty when
+  // it may be one.
+  std::string not_quorvex;
 };
 extern cli_session session;
+
+// "does not look like a Quorvex file: " and `why`, with what one is.
+std::string not_a_quorvex_file(const std::string& why);
 
 extern const user_front cli_user_front;
 

@@ -58,3 +58,5 @@ std::string utf8_text(const char* cp932, bool as_path) {
 }
 
 std::string shown_text(const char* cp932, bool as_path) { return without_controls(utf8_text(cp932, as_path)); }
+
+std::string shown_utf8(const std::string& utf8) { return without_controls(utf8); }

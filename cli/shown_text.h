@@ -8,3 +8,6 @@
 std::string shown_text(const char* cp932, bool as_path);
 // The same without the escaping of control bytes, for JSON.
 std::string utf8_text(const char* cp932, bool as_path);
+// A UTF-8 text of the system (a path the user typed) for the terminal, its
+// control bytes escaped the same way.
+std::string shown_utf8(const std::string& utf8);

@@ -1,5 +1,6 @@
 // What the maker asks of the system: looking at paths, listing folders,
-// reading files, writing the output under a temporary name, threads. For the
+// reading files, writing the output under a temporary name, threads; and
+// the making of the extractor's destination folder. For the
 // host tools only, with the C++ library; never linked into the stub.
 // host/posix/host_system.cpp implements it with POSIX calls,
 // host/win32/host_system.cpp with the wide-character Win32 calls, so that
@@ -41,6 +42,9 @@ bool readable(const std::string& path, std::string* error);
 
 // The names in a folder, without "." and "..", in the system's order.
 bool folder_names(const std::string& path, std::vector<std::string>* names, std::string* error);
+
+// Makes one folder in a folder that exists (the tool's destination).
+bool make_folder(const std::string& path, std::string* error);
 
 // The separators a path may use: '/' and, on Windows, '\\'.
 bool is_separator(char c);

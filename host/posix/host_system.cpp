@@ -101,6 +101,10 @@ bool folder_names(const std::string& path, std::vector<std::string>* names, std:
   return code == 0 || failed(error, code);
 }
 
+bool make_folder(const std::string& path, std::string* error) {
+  return mkdir(path.c_str(), 0777) == 0 || failed(error, errno);
+}
+
 bool is_separator(char c) { return c == '/'; }
 
 size_t root_length(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }

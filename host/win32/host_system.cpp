@@ -111,6 +111,10 @@ bool folder_names(const std::string& path, std::vector<std::string>* names, std:
   return code == ERROR_NO_MORE_FILES || failed(error, code);
 }
 
+bool make_folder(const std::string& path, std::string* error) {
+  return CreateDirectoryW(wide_of(path).c_str(), nullptr) || failed(error);
+}
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 size_t root_length(const std::string& path) {

@@ -113,17 +113,21 @@ void take_fd(platform_file* file, int fd) {
   file->is_open = true;
 }
 
+void open_read_at(platform_file* file, int folder, const char* name, int flags) {
+  take_fd(file, openat(folder, name, O_RDONLY | flags | O_CLOEXEC));
+  if (!file->is_open) return;
+  read_ahead_take(fd_of(file));
+  struct stat st;
+  if (fstat(fd_of(file), &st) == 0) being_read = {fd_of(file), st.st_dev, st.st_ino};
+}
+
 void open_read(platform_file* file, const char* path) {
   path_at at;
   if (!at.find(path)) {
     fail(at.error);
     return;
   }
-  take_fd(file, openat(at.folder, at.name, O_RDONLY | (at.confined ? O_NOFOLLOW : 0) | O_CLOEXEC));
-  if (!file->is_open) return;
-  read_ahead_take(fd_of(file));
-  struct stat st;
-  if (fstat(fd_of(file), &st) == 0) being_read = {fd_of(file), st.st_dev, st.st_ino};
+  open_read_at(file, at.folder, at.name, at.confined ? O_NOFOLLOW : 0);
 }
 
 // What stands in a file's place and is not replaced, or 0: the archive
@@ -316,12 +320,16 @@ bool posix_files_is_being_read(const char* path) {
   return same;
 }
 
-bool posix_files_confine_to(const char* root_folder) {
+void posix_files_open_host_file(platform_file* file, const char* host_path) {
+  open_read_at(file, AT_FDCWD, host_path, 0);
+}
+
+bool posix_files_confine_to(const char* root_folder, const char* host_folder) {
   int fd = -1;
   if (root_folder) {
     std::string utf8;
-    if (!cp932_path_to_utf8(root_folder, &utf8)) return false;
-    fd = open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!host_folder && !cp932_path_to_utf8(root_folder, &utf8)) return false;
+    fd = open(host_folder ? host_folder : utf8.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
   }
   if (root.fd >= 0) close(root.fd);

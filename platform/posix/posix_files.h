@@ -22,7 +22,15 @@ extern const file_layer posix_file_layer;
 // as named, links and all, and it and the folders above it are not looked
 // up again: find_path answers path_folder for them. Null lifts the rule.
 // False, with nothing changed, when the root cannot be opened.
-bool posix_files_confine_to(const char* root_folder);
+//
+// `host_folder`, when given, is the root's own path on the system (UTF-8),
+// and `root_folder` only the text the logic puts in front of the names
+// below it: a folder without a code page 932 form is reached all the same.
+bool posix_files_confine_to(const char* root_folder, const char* host_folder = nullptr);
+
+// open_read of a file named by its own path on the system (UTF-8), which
+// need not have a code page 932 form.
+void posix_files_open_host_file(platform_file* file, const char* host_path);
 
 // create_write never writes into something that exists: a file (whatever
 // its hard links) or a symbolic link in the way is removed and the file made

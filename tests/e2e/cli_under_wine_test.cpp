@@ -283,6 +283,24 @@ TEST_F(ToolUnderWine, ExtractWritesEveryByteAndTimeIntoAJapaneseFolderGivenAsAWi
   EXPECT_EQ(read_file(out / "資料" / "表.txt"), read_file(dir / "src" / "資料" / "表.txt"));
 }
 
+// A destination and an archive path that the ANSI code page cannot name
+// (é has no code page 932 form): the wide API reaches them all the same.
+TEST_F(ToolUnderWine, ExtractsIntoAndReadsFromPathsTheAnsiCodePageCannotName) {
+  fs::create_directories(dir / "café");
+  fs::copy_file(dir / "a.exe", dir / "café" / "été.exe");
+  fs::path out = dir / "café" / "sortie";
+  tool_run run = windows_tool({"extract", "-d", windows_path(out), windows_path(dir / "café" / "été.exe")}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << dump(run);
+  EXPECT_EQ(read_file(out / "資料" / "表.txt"), read_file(dir / "src" / "資料" / "表.txt"));
+  EXPECT_EQ(read_file(out / "readme.txt"), sample_data(40000));
+  EXPECT_TRUE(fs::is_directory(out / "資料" / "空"));
+
+  tool_run again = windows_tool({"extract", "-d", "café/sortie", "café/été.exe"}, dir.path());
+  EXPECT_EQ(again.exit_code, 5) << dump(again);
+  EXPECT_EQ(again.err.rfind("quorvex: café/sortie/", 0), 0u) << "the folder as typed: " << dump(again);
+  EXPECT_NE(again.err.find(" already exists"), std::string::npos) << dump(again);
+}
+
 // An entry that would replace the archive itself (here: its own name, in
 // its own folder) is refused, whatever --overwrite says; and the size rule
 // sees the whole length of a file past 4 GiB.
