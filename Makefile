@@ -23,12 +23,15 @@ win64: deps
 build: host win32 win64
 
 # make package: build/quorvex_VERSION_amd64.deb (the host tool, its manual
-# page, README and LICENSE) and build/quorvex_VERSION_win32.zip (the 32-bit
-# quorvex.exe, which runs on every Windows, with README and LICENSE).
+# pages, its translations, the shell completions, README, copyright and
+# changelog), which lintian must pass without an error or a warning, and
+# build/quorvex_VERSION_win32.zip (the 32-bit quorvex.exe, which runs on
+# every Windows, with README and LICENSE).
 VERSION = $(shell grep -m1 -o 'quorvex VERSION [0-9][0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 package: host win32
 	cd build/host && cpack -G DEB -B $(CURDIR)/build/package >/dev/null
 	mv build/package/quorvex_$(VERSION)_amd64.deb build/
+	bash scripts/check-package build/quorvex_$(VERSION)_amd64.deb
 	rm -rf build/package/win32 && mkdir -p build/package/win32
 	cp build/win32/quorvex.exe README.md LICENSE build/package/win32/
 	rm -f build/quorvex_$(VERSION)_win32.zip

@@ -33,29 +33,56 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
 
-# cmake --install: the tool, the manual page as `man quorvex` finds it, the
-# README and the licence.
+# cmake --install: the tool, its manual page where `man quorvex` finds it
+# (compressed, as Debian keeps them), the shell completions where bash and
+# zsh look for them, and the documents: README, the licence in Debian's
+# machine-readable form, the changelog.
 include(GNUInstallDirs)
 install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/quorvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(QUORVEX_GZIP gzip REQUIRED)
+# gzip -n: no name or time inside, so the same page gives the same bytes.
+function(quorvex_gzip source output)
+  add_custom_command(OUTPUT ${output}
+      COMMAND ${QUORVEX_GZIP} -9 -n -c ${source} > ${output}
+      DEPENDS ${source}
+      VERBATIM)
+endfunction()
+quorvex_gzip(${PROJECT_SOURCE_DIR}/doc/quorvex.1 ${PROJECT_BINARY_DIR}/man/quorvex.1.gz)
+quorvex_gzip(${PROJECT_SOURCE_DIR}/package/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_target(quorvex_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/man/quorvex.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/man/quorvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/quorvex.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME quorvex)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_quorvex DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/package/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # make package: quorvex_VERSION_amd64.deb, the installed files under /usr,
-# stripped.
+# stripped, checked by lintian (scripts/check-package). Its dependencies are
+# those dpkg-shlibdeps finds in the program.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Quorvex authors")
-set(CPACK_PACKAGE_CONTACT "the Quorvex authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make, list, test and extract self-extracting archives for 32-bit Windows")
+set(CPACK_PACKAGE_CONTACT "Quorvex maintainers <maintainers@users.noreply.c-seed-6b03fb5a.example>")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "make, list, test and extract self-extracting archives for Windows
+Quorvex makes self-extracting archives for 32-bit Windows: a small Win32
+program, the stub, with an archive appended. Run on Windows, the file shows
+the archive's comment, asks for its password when it is protected, and
+extracts every folder and file with a progress window.
+.
+quorvex pack makes such files from files and folders on Linux, with the stub
+the program carries; quorvex list, test and extract read them with the
+stub's own reader, decoder and extraction loop, refusing names that could
+lead outside the destination.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# statx came with glibc 2.28.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.28)")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
 add_subdirectory(tests)

@@ -1,5 +1,6 @@
-// The .deb of `make package`: the program unpacked from it, copied away from
-// the build tree, tells its version and packs with the stub it carries.
+// The .deb of `make package`: lintian passes it without an error or a
+// warning; the program unpacked from it, copied away from the build tree,
+// tells its version and packs with the stub it carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,18 +30,54 @@ bool contains(const std::vector<uint8_t>& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-TEST(DebPackage, UnpackedProgramRunsAwayFromTheBuildTree) {
-  temp_dir made, unpacked, elsewhere;
+// The package as `make package` makes it, made once for the suite, and
+// unpacked with dpkg -x.
+class DebPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    made = new temp_dir;
+    unpacked_root = new temp_dir;
+    deb = made->path() / ("quorvex_" QUORVEX_PROJECT_VERSION "_amd64.deb");
+    made_ok = run_shell("cd '" QUORVEX_BUILD_DIR "' && '" QUORVEX_CPACK_COMMAND "' -G DEB -B '" +
+                            made->path().string() + "' && dpkg -x '" + deb.string() + "' '" +
+                            unpacked_root->path().string() + "'",
+                        &made_log);
+  }
+  static void TearDownTestSuite() {
+    delete made;
+    delete unpacked_root;
+  }
+  void SetUp() override { ASSERT_TRUE(made_ok) << made_log; }
+
+  static inline temp_dir* made;
+  static inline temp_dir* unpacked_root;
+  static inline fs::path deb;
+  static inline bool made_ok;
+  static inline std::string made_log;
+  const fs::path unpacked = unpacked_root->path();
+};
+
+TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning) {
   std::string log;
-  ASSERT_TRUE(run_shell("cd '" QUORVEX_BUILD_DIR "' && '" QUORVEX_CPACK_COMMAND "' -G DEB -B '" + made.path().string() +
-                            "'",
-                        &log))
-      << log;
-  const fs::path deb = made / ("quorvex_" QUORVEX_PROJECT_VERSION "_amd64.deb");
-  ASSERT_TRUE(fs::exists(deb)) << log;
-  ASSERT_TRUE(run_shell("dpkg -x '" + deb.string() + "' '" + unpacked.path().string() + "'", &log)) << log;
-  for (const char* file : {"usr/bin/quorvex", "usr/share/doc/quorvex/README.md", "usr/share/doc/quorvex/LICENSE",
-                           "usr/share/man/man1/quorvex.1"}) {
+  EXPECT_TRUE(run_shell("bash '" QUORVEX_SOURCE_DIR "/scripts/check-package' '" + deb.string() + "'", &log)) << log;
+  // dpkg-shlibdeps found what the program needs: the C library at least.
+  ASSERT_TRUE(run_shell("dpkg-deb -f '" + deb.string() + "' Depends", &log)) << log;
+  EXPECT_NE(log.find("libc6 (>= "), std::string::npos) << log;
+  ASSERT_TRUE(run_shell("dpkg-deb -f '" + deb.string() + "' Maintainer", &log)) << log;
+  EXPECT_NE(log.find('@'), std::string::npos) << log;
+}
+
+TEST(DebChangelog, TopEntryIsTheProjectVersion) {
+  std::string log;
+  ASSERT_TRUE(run_shell("dpkg-parsechangelog -S Version -l '" QUORVEX_SOURCE_DIR "/package/changelog'", &log)) << log;
+  EXPECT_EQ(log, QUORVEX_PROJECT_VERSION "\n");
+}
+
+TEST_F(DebPackage, UnpackedProgramRunsAwayFromTheBuildTree) {
+  temp_dir elsewhere;
+  for (const char* file : {"usr/bin/quorvex", "usr/share/doc/quorvex/README.md", "usr/share/doc/quorvex/copyright",
+                           "usr/share/doc/quorvex/changelog.gz", "usr/share/man/man1/quorvex.1.gz",
+                           "usr/share/bash-completion/completions/quorvex", "usr/share/zsh/vendor-completions/_quorvex"}) {
     EXPECT_TRUE(fs::exists(unpacked / file)) << file;
   }
 
