@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +44,8 @@ std::set<std::string> completions(const shell& s, const std::string& line, const
   for (std::string word; std::getline(lines, word);) offered.insert(word);
   return offered;
 }
+
+void PrintTo(const shell& s, std::ostream* out) { *out << s.name; }
 
 const shell shells[] = {
     {"bash", "bash " QUORVEX_SOURCE_DIR "/tests/support/complete-in-bash " QUORVEX_SOURCE_DIR "/completion/quorvex.bash"},
