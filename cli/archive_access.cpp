@@ -11,6 +11,7 @@
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
 #include "host/cp932_text.h"
+#include "host/translation.h"
 
 namespace {
 
@@ -29,21 +30,21 @@ void open_named_archive(const std::string& archive, bool writes) {
   const std::filesystem::path file = std::filesystem::u8path(archive);
   std::filesystem::file_status status = std::filesystem::status(file, error);
   if (error) fail(exit_usage, archive + ": " + error.message());
-  if (!std::filesystem::is_regular_file(status)) fail(exit_usage, archive + ": not a file");
+  if (!std::filesystem::is_regular_file(status)) fail(exit_usage, archive + ": " + tr("not a file"));
   uintmax_t size = std::filesystem::file_size(file, error);
   if (error) fail(exit_usage, archive + ": " + error.message());
-  if (size == 0) fail(exit_usage, archive + ": " + not_a_quorvex_file("it is empty"));
+  if (size == 0) fail(exit_usage, archive + ": " + not_a_quorvex_file(tr("it is empty")));
   if (!starts_as_a_windows_program(file)) {
     // Its length would be measured against four bytes that mean nothing.
-    session.not_quorvex = "it is not a Windows program";
+    session.not_quorvex = tr("it is not a Windows program");
     if (size <= static_cast<uintmax_t>(stub_size)) fail(exit_usage, archive + ": " + not_a_quorvex_file(session.not_quorvex));
   }
   if (size <= static_cast<uintmax_t>(stub_size)) {
-    fail(exit_usage, archive + ": no archive attached (nothing follows the first 25600 bytes)");
+    fail(exit_usage, archive + ": " + tr("no archive attached (nothing follows the first 25600 bytes)"));
   }
   install_platform(writes ? &cli_file_layer : &cli_dry_file_layer, &cli_user_front);
   cli_files_archive_path(archive);
-  if (open_archive(archive_name_for_the_logic)) fail(exit_usage, archive + ": no archive attached");
+  if (open_archive(archive_name_for_the_logic)) fail(exit_usage, archive + ": " + tr("no archive attached"));
 }
 
 void unlock_archive(const std::string& archive, const std::optional<std::string>& password) {
@@ -53,7 +54,9 @@ void unlock_archive(const std::string& archive, const std::optional<std::string>
     std::string cp932;
     bool ok = utf8_to_cp932(*password, &cp932);
     session.password = cp932;
-    if (!ok) fail(exit_password, archive + ": wrong password (it has a character that code page 932 cannot hold)");
+    if (!ok) {
+      fail(exit_password, archive + ": " + tr("wrong password (it has a character that code page 932 cannot hold)"));
+    }
   } else if (session.terminal) {
     attempts = 3;
   }

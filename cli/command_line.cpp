@@ -75,13 +75,13 @@ read_result read_command_line(int argc, char** argv, const std::vector<option_fo
 
 int end_reading(const command_usage& usage, const read_result& result) {
   if (result.outcome == reading::help) {
-    print_to(stdout, "%s", usage.text);
+    print_to(stdout, "%s", usage.text.c_str());
     return exit_success;
   }
   return usage_failure(usage, result.problem);
 }
 
 int usage_failure(const command_usage& usage, const std::string& problem) {
-  print_to(stderr, "%s: %s\n%s", usage.name, problem.c_str(), usage.hint);
+  print_to(stderr, "%s: %s\n%s", usage.name.c_str(), problem.c_str(), usage.hint.c_str());
   return exit_usage;
 }

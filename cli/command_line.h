@@ -25,11 +25,12 @@ struct option_fault {
   char letter;         // the short form given or the option's own; 0: none
 };
 
-// How a command presents itself when its arguments go wrong.
+// How a command presents itself when its arguments go wrong, in the user's
+// language.
 struct command_usage {
-  const char* text;    // the usage, which --help prints on stdout
-  const char* name;    // in front of a problem on stderr: "quorvex", "quorvex pack"
-  const char* hint;    // after the problem: the usage, or where to find it
+  std::string text;    // the usage, which --help prints on stdout
+  std::string name;    // in front of a problem on stderr: "quorvex", "quorvex pack"
+  std::string hint;    // after the problem: the usage, or where to find it
   // The command's words for an option fault.
   std::string (*fault_text)(const option_fault& fault);
 };

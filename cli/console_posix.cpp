@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "host/cp932_text.h"
+#include "host/translation.h"
 #include "platform/cp932_step.h"
 #include "platform/posix/posix_files.h"
 
@@ -30,18 +31,18 @@ void console_write(FILE* stream, const std::string& utf8) { std::fwrite(utf8.dat
 const file_layer& system_file_layer() { return posix_file_layer; }
 
 std::string system_error_text(int code) {
-  const char* kept = "; only a file or a symbolic link is replaced, and this is left as it is";
+  const std::string kept = tr("only a file or a symbolic link is replaced, and this is left as it is");
   switch (code) {
     case refused_folder:
-      return std::string("a folder stands there") + kept;
+      return tr("a folder stands there; {0}", {kept});
     case refused_fifo:
-      return std::string("a FIFO (named pipe) stands there") + kept;
+      return tr("a FIFO (named pipe) stands there; {0}", {kept});
     case refused_socket:
-      return std::string("a socket stands there") + kept;
+      return tr("a socket stands there; {0}", {kept});
     case refused_device:
-      return std::string("a device stands there") + kept;
+      return tr("a device stands there; {0}", {kept});
     case refused_file_being_read:
-      return "it is the archive being read, and it is left as it is";
+      return tr("it is the archive being read, and it is left as it is");
     default:
       return strerror(code);
   }

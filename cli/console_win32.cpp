@@ -13,6 +13,7 @@
 #include "cli/console.h"
 #include "extract/extract.h"
 #include "host/win32/wide_text.h"
+#include "host/translation.h"
 #include "platform/win32/win32_platform.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -137,7 +138,7 @@ std::string system_error_text(int code) {
     }
     return utf8_of(wide);
   }
-  return "system error " + std::to_string(code);
+  return tr("system error {0}", {std::to_string(code)});
 }
 
 int64_t system_file_length(platform_file* file) {

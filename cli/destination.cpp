@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "cli/run_terminal.h"
 #include "host/host_system.h"
+#include "host/translation.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void make_folders(const std::string& path) {
     if (prefix.empty() || host::is_separator(prefix.back()) || is_folder(prefix)) continue;
     std::string error;
     if (!host::make_folder(prefix, &error) && !is_folder(prefix)) {
-      fail(exit_not_written, "cannot make the folder " + prefix + ": " + error);
+      fail(exit_not_written, tr("cannot make the folder {0}: {1}", {prefix, error}));
     }
   }
 }
@@ -34,12 +35,12 @@ extract_destination destination_for(const std::string& directory) {
   host::file_status status;
   std::string error;
   if (host::status_of(path, &status, &error) && status.kind != host::file_kind::folder) {
-    fail(exit_not_written, directory + ": not a folder");
+    fail(exit_not_written, directory + ": " + tr("not a folder"));
   }
   make_folders(path);
   extract_destination destination;
   destination.logic_text = system_enter_destination(path);
-  if (destination.logic_text.empty()) fail(exit_not_written, directory + ": cannot open the folder");
+  if (destination.logic_text.empty()) fail(exit_not_written, directory + ": " + tr("cannot open the folder"));
   for (char c : path) destination.shown += host::is_separator(c) ? '/' : c;
   if (destination.shown.back() != '/') destination.shown += '/';
   return destination;

@@ -24,78 +24,81 @@
 #include "decoder/decoder_state.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
+#include "host/translation.h"
 
 namespace {
 
 enum class command { list, test, extract };
 
 std::string fault_text(const option_fault& fault) {
-  return "unknown option or missing value: " + (fault.letter ? std::string("-") + fault.letter : fault.typed);
+  return tr("unknown option or missing value: {0}", {fault.letter ? std::string("-") + fault.letter : fault.typed});
 }
 
-// The options every command shares, and where the password comes from.
-const char password_options[] =
-    "  -p, --password PW         the archive's password; other users of the machine\n"
-    "                            can read it in the process list\n"
-    "      --password-file FILE  the password: the first line of FILE (UTF-8)\n";
-const char password_order[] =
-    "The password: -p, else --password-file, else the environment variable\n"
-    "QUORVEX_PASSWORD, else it is asked on a terminal. In scripts use\n"
-    "--password-file with a file only you can read (chmod 600).\n";
+// The options every command shares.
+std::string password_options() {
+  return tr(
+      "  -p, --password PW         the archive's password; other users of the machine\n"
+      "                            can read it in the process list\n"
+      "      --password-file FILE  the password: the first line of FILE (UTF-8)\n");
+}
 
-const std::string list_text = std::string(
-    "usage: quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
-    "                    [--exclude PATTERN]... [PATTERN...]\n"
-    "Shows the archive's header (comment, launch target, protection), then one\n"
-    "line per entry: kind, size, last-write time (UTC), name. With PATTERNs, only\n"
-    "the entries they match.\n") +
-    password_options +
-    "      --json                one JSON object per line\n"
-    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
-    "  -h, --help                show this text\n";
-const std::string test_text = std::string(
-    "usage: quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q]\n"
-    "                    [--exclude PATTERN]... [PATTERN...]\n"
-    "Reads and decodes every entry, writes nothing, and says whether the archive\n"
-    "is sound, with the exit code extract would end with on the same archive.\n"
-    "With PATTERNs, counts the entries they match.\n") +
-    password_options +
-    "  -q, --quiet               print nothing but errors (no verdict, no warning)\n"
-    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
-    "  -h, --help                show this text\n";
-const std::string extract_text = std::string(
-    "usage: quorvex extract ARCHIVE [-d DIR] [options] [PATTERN...]\n"
-    "Extracts the entries into DIR (default: the current folder), made if missing;\n"
-    "nothing is written through a symbolic link below DIR. With PATTERNs, only\n"
-    "the entries they match; the folders above a chosen file are made too (a\n"
-    "folder entry that no PATTERN matches is not).\n"
-    "  -d, --directory DIR       where to extract\n") +
-    password_options +
-    "      --overwrite WHEN      ask (the default on a terminal: yes, no, all, none\n"
-    "                            or cancel), always or never; without a terminal\n"
-    "                            an existing file is an error unless always or\n"
-    "                            never is given\n"
-    "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
-    "  -q, --quiet               print nothing but errors (no progress, no warning)\n"
-    "  -v, --verbose             name each folder and file on stdout as it is written\n"
-    "  -h, --help                show this text\n";
+// The usage of a command, which follows a problem with its arguments.
+std::string usage_text(command which) {
+  switch (which) {
+    case command::list:
+      return tr("usage: quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json]\n"
+                "                    [--exclude PATTERN]... [PATTERN...]\n"
+                "Shows the archive's header (comment, launch target, protection), then one\n"
+                "line per entry: kind, size, last-write time (UTC), name. With PATTERNs, only\n"
+                "the entries they match.\n") +
+             password_options() +
+             tr("      --json                one JSON object per line\n"
+                "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+                "  -h, --help                show this text\n");
+    case command::test:
+      return tr("usage: quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q]\n"
+                "                    [--exclude PATTERN]... [PATTERN...]\n"
+                "Reads and decodes every entry, writes nothing, and says whether the archive\n"
+                "is sound, with the exit code extract would end with on the same archive.\n"
+                "With PATTERNs, counts the entries they match.\n") +
+             password_options() +
+             tr("  -q, --quiet               print nothing but errors (no verdict, no warning)\n"
+                "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+                "  -h, --help                show this text\n");
+    case command::extract:
+      break;
+  }
+  return tr("usage: quorvex extract ARCHIVE [-d DIR] [options] [PATTERN...]\n"
+            "Extracts the entries into DIR (default: the current folder), made if missing;\n"
+            "nothing is written through a symbolic link below DIR. With PATTERNs, only\n"
+            "the entries they match; the folders above a chosen file are made too (a\n"
+            "folder entry that no PATTERN matches is not).\n"
+            "  -d, --directory DIR       where to extract\n") +
+         password_options() +
+         tr("      --overwrite WHEN      ask (the default on a terminal: yes, no, all, none\n"
+            "                            or cancel), always or never; without a terminal\n"
+            "                            an existing file is an error unless always or\n"
+            "                            never is given\n"
+            "      --exclude PATTERN     leave out what matches a name or its tail (repeatable)\n"
+            "  -q, --quiet               print nothing but errors (no progress, no warning)\n"
+            "  -v, --verbose             name each folder and file on stdout as it is written\n"
+            "  -h, --help                show this text\n");
+}
 
-// After every command's options: where the password comes from and what a
-// PATTERN is.
-const char pattern_text[] =
-    "PATTERN: an entry's name as list shows it (UTF-8, '/' between folders) with\n"
-    "the shell's wildcards * ? [...], which do not match '/'; a pattern that\n"
-    "matches a folder takes everything below it. A PATTERN that matches nothing\n"
-    "is named on stderr and gives exit code 2. More in man quorvex.\n";
-
-const std::string list_help = list_text + password_order + pattern_text;
-const std::string test_help = test_text + password_order + pattern_text;
-const std::string extract_help = extract_text + password_order + pattern_text;
-
-// A problem is followed by the command's usage.
-const command_usage list_usage = {list_help.c_str(), "quorvex", list_text.c_str(), fault_text};
-const command_usage test_usage = {test_help.c_str(), "quorvex", test_text.c_str(), fault_text};
-const command_usage extract_usage = {extract_help.c_str(), "quorvex", extract_text.c_str(), fault_text};
+// --help: the usage, then where the password comes from and what a PATTERN
+// is. A problem is followed by the usage alone.
+command_usage usage_of(command which) {
+  std::string usage = usage_text(which);
+  std::string help = usage +
+                     tr("The password: -p, else --password-file, else the environment variable\n"
+                        "QUORVEX_PASSWORD, else it is asked on a terminal. In scripts use\n"
+                        "--password-file with a file only you can read (chmod 600).\n") +
+                     tr("PATTERN: an entry's name as list shows it (UTF-8, '/' between folders) with\n"
+                        "the shell's wildcards * ? [...], which do not match '/'; a pattern that\n"
+                        "matches a folder takes everything below it. A PATTERN that matches nothing\n"
+                        "is named on stderr and gives exit code 2. More in man quorvex.\n");
+  return {help, "quorvex", usage, fault_text};
+}
 
 enum option_id {
   option_password,
@@ -140,7 +143,7 @@ std::string take(command which, arguments& a, bool* have_archive, const option_f
       a.archive = value;
       *have_archive = true;
     } else if (value.empty()) {
-      return "an empty PATTERN";
+      return tr("an empty PATTERN");
     } else {
       a.patterns.push_back(value);
     }
@@ -157,11 +160,11 @@ std::string take(command which, arguments& a, bool* have_archive, const option_f
       a.directory = value;
       break;
     case option_json:
-      if (which != command::list) return "--json is an option of list";
+      if (which != command::list) return tr("--json is an option of list");
       a.json = true;
       break;
     case option_overwrite:
-      if (which != command::extract) return "--overwrite is an option of extract";
+      if (which != command::extract) return tr("--overwrite is an option of extract");
       if (value == "ask") {
         a.overwrite = overwrite_policy::ask;
       } else if (value == "always") {
@@ -169,19 +172,19 @@ std::string take(command which, arguments& a, bool* have_archive, const option_f
       } else if (value == "never") {
         a.overwrite = overwrite_policy::never;
       } else {
-        return "--overwrite takes ask, always or never, not " + value;
+        return tr("--overwrite takes ask, always or never, not {0}", {value});
       }
       break;
     case option_exclude:
-      if (value.empty()) return "an empty --exclude PATTERN";
+      if (value.empty()) return tr("an empty --exclude PATTERN");
       a.excludes.push_back(value);
       break;
     case option_quiet:
-      if (which == command::list) return "--quiet is an option of test and extract";
+      if (which == command::list) return tr("--quiet is an option of test and extract");
       a.quiet = true;
       break;
     case option_verbose:
-      if (which != command::extract) return "--verbose is an option of extract";
+      if (which != command::extract) return tr("--verbose is an option of extract");
       a.verbose = true;
       break;
   }
@@ -207,9 +210,10 @@ void check_decoded_length() {
   if (!run.unchecked_name) return;
   int64_t decoded = decoder.output_position;
   if (!cancel_requested && decoded != run.unchecked_size && !run.quiet) {
-    report("warning: " + session.archive_shown + ": the entry " + shown_text(run.unchecked_name->c_str(), true) +
-           " decodes to " + std::to_string(decoded) + " bytes, but its record says " +
-           std::to_string(run.unchecked_size) + "; extract writes all " + std::to_string(decoded) + ", as the stub does");
+    report(tr("warning: {0}: the entry {1} decodes to {2} bytes, but its record says {3}; extract writes all {2}, "
+              "as the stub does",
+              {session.archive_shown, shown_text(run.unchecked_name->c_str(), true), std::to_string(decoded),
+               std::to_string(run.unchecked_size)}));
   }
   run.unchecked_name.reset();
 }
@@ -235,8 +239,7 @@ bool choose_entry(bool is_folder) {
 }
 
 int run_command(command which, int argc, char** argv) {
-  const command_usage& usage =
-      which == command::list ? list_usage : which == command::test ? test_usage : extract_usage;
+  const command_usage usage = usage_of(which);
   arguments a;
   bool have_archive = false;
   read_result read = read_command_line(argc, argv, options_of(which), usage,
@@ -245,8 +248,8 @@ int run_command(command which, int argc, char** argv) {
                                        });
   if (read.outcome != reading::complete) return end_reading(usage, read);
   if (which == command::extract && !a.overwrite) a.overwrite = overwrite_policy::ask;
-  if (!have_archive) return usage_failure(usage, "no ARCHIVE given");
-  if (a.quiet && a.verbose) return usage_failure(usage, "--quiet and --verbose exclude each other");
+  if (!have_archive) return usage_failure(usage, tr("no ARCHIVE given"));
+  if (a.quiet && a.verbose) return usage_failure(usage, tr("--quiet and --verbose exclude each other"));
   std::optional<std::string> password;
   std::string problem;
   if (!choose_password(a.password, &password, &problem)) fail(exit_usage, problem);
@@ -279,18 +282,24 @@ int run_command(command which, int argc, char** argv) {
   std::fflush(stdout);
 
   if (cancel_requested) {
-    std::string where = previous_name.length ? " at the entry " + shown_text(text_c_str(&previous_name), true) : "";
-    report("cancelled" + where +
-           (which == command::extract ? "; a file left half-written is deleted, the entries before it stay" : ""));
+    std::string entry = shown_text(text_c_str(&previous_name), true);
+    if (which != command::extract) {
+      report(previous_name.length ? tr("cancelled at the entry {0}", {entry}) : tr("cancelled"));
+    } else if (previous_name.length) {
+      report(tr("cancelled at the entry {0}; a file left half-written is deleted, the entries before it stay", {entry}));
+    } else {
+      report(tr("cancelled; a file left half-written is deleted, the entries before it stay"));
+    }
     return exit_cancelled;
   }
   std::vector<std::string> unmatched = run.selection->unmatched();
-  for (const std::string& pattern : unmatched) report(a.archive + ": no entry matches the pattern " + pattern);
+  for (const std::string& pattern : unmatched) {
+    report(tr("{0}: no entry matches the pattern {1}", {a.archive, pattern}));
+  }
   if (!unmatched.empty()) return exit_usage;
   if (which == command::test && !a.quiet) {
-    print_to(stdout, "%s: sound: %lld files, %lld folders, %lld bytes\n", a.archive.c_str(),
-             static_cast<long long>(run.files), static_cast<long long>(run.folders),
-             static_cast<long long>(run.bytes));
+    print_line(stdout, tr("{0}: sound: {1} files, {2} folders, {3} bytes",
+                          {a.archive, std::to_string(run.files), std::to_string(run.folders), std::to_string(run.bytes)}));
   }
   return exit_success;
 }

@@ -14,12 +14,14 @@
 #include "cli/shown_text.h"
 #include "host/cp932_text.h"
 #include "extract/run_state.h"
+#include "host/translation.h"
 
 cli_session session;
 
 std::string not_a_quorvex_file(const std::string& why) {
-  return "does not look like a Quorvex file: " + why +
-         " (a Quorvex file is a Windows program of 25600 bytes with an archive after it)";
+  return tr("does not look like a Quorvex file: {0} (a Quorvex file is a Windows program of 25600 bytes with an "
+            "archive after it)",
+            {why});
 }
 
 namespace {
@@ -65,7 +67,7 @@ std::string path_shown(const char* cp932_path) {
 // Where the run was when something failed: the entry read last.
 std::string at_entry() {
   if (previous_name.length == 0) return "";
-  return " (at the entry " + entry_shown() + ")";
+  return tr(" (at the entry {0})", {entry_shown()});
 }
 
 std::string archive_text(const std::string& what) { return session.archive_shown + ": " + what; }
@@ -80,14 +82,17 @@ std::string error_text() {
 std::string length_mismatch_text(message_id id) {
   std::string why = session.not_quorvex;
   if (why.empty() && total_size <= stub_size + total_size_bytes) {
-    why = "the length recorded after its first 25600 bytes (" + std::to_string(total_size) +
-          ") cannot be an archive's";
+    why = tr("the length recorded after its first 25600 bytes ({0}) cannot be an archive's",
+             {std::to_string(total_size)});
   }
   if (!why.empty()) return not_a_quorvex_file(why);
-  std::string length = "the file is " + std::to_string(cli_files_seen.archive_length) + " bytes long, ";
-  std::string recorded = std::to_string(total_size) + " bytes the archive records: ";
-  return id == message_smaller ? length + "shorter than the " + recorded + "it was cut short"
-                               : length + "longer than the " + recorded + "something was appended or changed";
+  std::string length = std::to_string(cli_files_seen.archive_length), recorded = std::to_string(total_size);
+  return id == message_smaller
+             ? tr("the file is {0} bytes long, shorter than the {1} bytes the archive records: it was cut short",
+                  {length, recorded})
+             : tr("the file is {0} bytes long, longer than the {1} bytes the archive records: something was appended "
+                  "or changed",
+                  {length, recorded});
 }
 
 int exit_code_of(message_id id) {
@@ -115,37 +120,43 @@ std::string text_of(message_id id, const char* detail) {
   const char* d = detail ? detail : "";
   switch (id) {
     case message_read_failure:
-      return archive_text("the archive cannot be read: it ends too early or the file is unreadable" + at_entry());
+      return archive_text(tr("the archive cannot be read: it ends too early or the file is unreadable") + at_entry());
     case message_damaged:
-      return archive_text("the archive is damaged: block " +
-                          std::to_string(archive_stream.stream_position / block_data_size + 1) +
-                          " fails its CRC check" +
-                          (archive_protected ? " (or the password is not the archive's)" : "") + at_entry());
+    {
+      std::string block = std::to_string(archive_stream.stream_position / block_data_size + 1);
+      return archive_text((archive_protected
+                               ? tr("the archive is damaged: block {0} fails its CRC check (or the password is not "
+                                    "the archive's)",
+                                    {block})
+                               : tr("the archive is damaged: block {0} fails its CRC check", {block})) +
+                          at_entry());
+    }
     case message_smaller:
     case message_larger:
       return archive_text(length_mismatch_text(id));
     case message_wrong_password:
-      return archive_text("wrong password");
+      return archive_text(tr("wrong password"));
     case message_write_failure:
-      return "cannot write " + path_shown(text_c_str(&full_path)) + error_text();
+      return tr("cannot write {0}", {path_shown(text_c_str(&full_path))}) + error_text();
     case message_folder_failure:
-      return "cannot make the folder " + path_shown(d) + ": something that is not a folder is in the way, or " +
-             "it cannot be created";
+      return tr("cannot make the folder {0}: something that is not a folder is in the way, or it cannot be created",
+                {path_shown(d)});
     case message_folder_not_made:
-      return "cannot make the destination folder";
+      return tr("cannot make the destination folder");
     case message_unsafe_name:
-      return archive_text("refusing the entry " + shown_text(d, true) +
-                          ": its name could reach outside the destination folder or open a device");
+      return archive_text(tr("refusing the entry {0}: its name could reach outside the destination folder or open a "
+                             "device",
+                             {shown_text(d, true)}));
     case message_path_too_long:
-      return path_shown(d) + ": the path is longer than 259 bytes; the entry cannot be extracted";
+      return tr("{0}: the path is longer than 259 bytes; the entry cannot be extracted", {path_shown(d)});
     case message_launch_failed:
-      return path_shown(d) + " cannot be run";
+      return tr("{0} cannot be run", {path_shown(d)});
     case message_cancelled:
-      return "cancelled";
+      return tr("cancelled");
     case message_finished:
-      return "done";
+      return tr("done");
     default:
-      return "unexpected question";
+      return tr("unexpected question");
   }
 }
 
@@ -154,8 +165,16 @@ std::string text_of(message_id id, const char* detail) {
 void refuse_the_archive_itself(const char* path) {
   if (!system_file_is_archive(path)) return;
   pending_exit = exit_not_written;
-  report(path_shown(path) + " is the archive being read: no entry replaces it, whatever --overwrite says");
+  report(tr("{0} is the archive being read: no entry replaces it, whatever --overwrite says", {path_shown(path)}));
   abort_run();
+}
+
+// An answer to the overwrite question is one of its letters, its English
+// word, or its word in the user's language: the letters work in every
+// language.
+bool answers(const std::string& typed, const char* letters, const char* english, const char* translated) {
+  if (typed == english || typed == translated) return true;
+  return typed.size() == 1 && typed[0] && std::strchr(letters, typed[0]);
 }
 
 int answer_overwrite(const char* path) {
@@ -164,22 +183,22 @@ int answer_overwrite(const char* path) {
   if (session.overwrite == overwrite_policy::never) return reply_no;
   if (!session.terminal) {
     pending_exit = exit_not_written;
-    report(path_shown(path) + " already exists; give --overwrite always or --overwrite never to decide without a "
-           "terminal");
+    report(tr("{0} already exists; give --overwrite always or --overwrite never to decide without a terminal",
+              {path_shown(path)}));
     abort_run();
   }
   for (;;) {
     std::optional<std::string> answer = ask_terminal(
-        path_shown(path) + " already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ", true);
-    if (!answer || *answer == "c" || *answer == "cancel") return reply_cancel;
-    if (*answer == "y" || *answer == "yes") return reply_yes;
-    if (*answer == "n" || *answer == "no") return reply_no;
+        tr("{0} already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ", {path_shown(path)}), true);
+    if (!answer || answers(*answer, "c", "cancel", tr_context("overwrite answer", "cancel"))) return reply_cancel;
+    if (answers(*answer, "y", "yes", tr_context("overwrite answer", "yes"))) return reply_yes;
+    if (answers(*answer, "n", "no", tr_context("overwrite answer", "no"))) return reply_no;
     // All and None answer this question and every later one.
-    if (*answer == "a" || *answer == "A" || *answer == "all") {
+    if (answers(*answer, "aA", "all", tr_context("overwrite answer", "all"))) {
       session.overwrite = overwrite_policy::always;
       return reply_yes;
     }
-    if (*answer == "N" || *answer == "none") {
+    if (answers(*answer, "N", "none", tr_context("overwrite answer", "none"))) {
       session.overwrite = overwrite_policy::never;
       return reply_no;
     }
@@ -192,8 +211,8 @@ int answer_overwrite(const char* path) {
 bool link_in_the_way(message_id id, const char* detail) {
   if (id != message_folder_failure || !detail || platform_files->find_path(detail) != path_link) return false;
   pending_exit = exit_unsafe_name;
-  report(archive_text("refusing the entry " + entry_shown() + ": " + path_shown(detail) +
-                      " is a symbolic link, and nothing is written through one"));
+  report(archive_text(tr("refusing the entry {0}: {1} is a symbolic link, and nothing is written through one",
+                         {entry_shown(), path_shown(detail)})));
   return true;
 }
 
@@ -233,11 +252,11 @@ void read_password(byte_string* out) {
     return;
   }
   if (!session.terminal) {
-    fail(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
-                                     std::string(password_variable) + " or -p"));
+    fail(exit_password, archive_text(tr("the archive is protected: give its password with --password-file, {0} or -p",
+                                        {password_variable})));
   }
-  std::optional<std::string> typed = ask_terminal("Password for " + session.archive_shown + ": ", false);
-  if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
+  std::optional<std::string> typed = ask_terminal(tr("Password for {0}: ", {session.archive_shown}), false);
+  if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text(tr("no password given")));
   // Passwords are code page 932 bytes, like every text of the archive; one
   // that has no such form cannot be the archive's.
   std::string cp932;

@@ -10,8 +10,10 @@
 #include "cli/extract_front.h"
 #include "cli/json_text.h"
 #include "cli/print.h"
+#include "cli/progress_bar.h"
 #include "cli/shown_text.h"
 #include "extract/run_state.h"
+#include "host/translation.h"
 
 std::string folder_of_entry(const std::string& name) {
   if (name == ".") return name;
@@ -30,18 +32,23 @@ void print_header(bool json) {
     return;
   }
   std::string launch = shown_text(text_c_str(&launch_target), true);
-  // The comment's lines, CR LF or LF apart, under one another.
+  // The comment's lines, CR LF or LF apart, under one another: below the
+  // first one, as far in as the label in front of it reaches.
+  const std::string indent(text_columns(tr("Comment:   {0}", {""})), ' ');
   std::string text;
   for (size_t at = 0; at < session.comment.size();) {
     size_t end = session.comment.find('\n', at);
     std::string line = session.comment.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    text += (text.empty() ? "" : "\n           ") + shown_text(line.c_str(), false);
+    text += (text.empty() ? "" : "\n" + indent) + shown_text(line.c_str(), false);
     at = end == std::string::npos ? session.comment.size() : end + 1;
   }
-  print_to(stdout, "Comment:   %s\n", text.empty() ? "(none)" : text.c_str());
-  print_to(stdout, "Launch:    %s\n", launch.empty() ? "(none)" : launch.c_str());
-  print_to(stdout, "Protected: %s\n", archive_protected ? "yes" : "no");
+  const std::string none = tr("(none)");
+  print_to(stdout, "%s\n", tr("Comment:   {0}", {text.empty() ? none : text}).c_str());
+  print_to(stdout, "%s\n", tr("Launch:    {0}", {launch.empty() ? none : launch}).c_str());
+  print_to(stdout, "%s\n",
+           tr("Protected: {0}", {archive_protected ? tr_context("protected", "yes") : tr_context("protected", "no")})
+               .c_str());
   std::fflush(stdout);
 }
 

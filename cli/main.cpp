@@ -10,10 +10,12 @@
 #include "cli/exit_codes.h"
 #include "cli/print.h"
 #include "cli/version.h"
+#include "host/translation.h"
 
 namespace {
 
-const char usage[] =
+const char* usage() {
+  return tr(
     "usage: quorvex COMMAND ...\n"
     "  quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json] [PATTERN...]\n"
     "  quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q] [PATTERN...]\n"
@@ -25,11 +27,13 @@ const char usage[] =
     "\n"
     "  -V, --version  show the version and the stub that pack puts in front\n"
     "  -h, --help     show this text\n"
-    "quorvex COMMAND --help tells more; man quorvex tells all.\n";
+    "quorvex COMMAND --help tells more; man quorvex tells all.\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::start_translation();
   // From here on every argument is UTF-8.
   std::vector<std::string> arguments = console_start(argc, argv);
   std::vector<char*> pointers;
@@ -55,10 +59,10 @@ int main(int argc, char** argv) {
     return exit_success;
   }
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
-    print_to(stdout, "%s", usage);
+    print_to(stdout, "%s", usage());
     return exit_success;
   }
-  if (*command) print_to(stderr, "quorvex: unknown command %s\n", command);
-  print_to(stderr, "%s", usage);
+  if (*command) print_to(stderr, "quorvex: %s\n", tr("unknown command {0}", {command}).c_str());
+  print_to(stderr, "%s", usage());
   return exit_usage;
 }

@@ -15,6 +15,7 @@
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"
+#include "host/translation.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
@@ -25,17 +26,19 @@ namespace {
 using namespace quorvex::pack;
 
 std::string fault_text(const option_fault& fault) {
-  return fault.missing_value ? fault.typed + " needs a value" : "unknown option " + fault.typed;
+  return fault.missing_value ? tr("{0} needs a value", {fault.typed}) : tr("unknown option {0}", {fault.typed});
 }
 
-const command_usage usage = {
+command_usage pack_usage() {
+  return {tr(
     "usage: quorvex pack -o OUT.exe [options] PATH...\n"
     "Makes a self-extracting file: the stub, then an archive of the PATHs (files and\n"
     "folders, recursively; each goes in under its name as given, as with tar).\n"
     "\n"
     "  -o, --output FILE        the file to make (complete, or not at all)\n"
     "  -C, --directory DIR      take the PATHs after it relative to DIR\n"
-    "      --stub FILE          the stub of 25600 bytes (default: the built one)\n"
+    "      --stub FILE          the stub of 25600 bytes (default: the one this program\n"
+    "                           carries)\n"
     "      --comment TEXT       the comment the setup window shows (UTF-8)\n"
     "      --comment-file FILE  the comment, from a UTF-8 file\n"
     "      --launch NAME        a file of the archive to open after extraction\n"
@@ -56,8 +59,9 @@ const command_usage usage = {
     "The password: --password, else --password-file, else the environment variable\n"
     "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
     "--password-file with a file only you can read (chmod 600).\n"
-    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n",
-    "quorvex pack", "(quorvex pack --help shows the options)\n", fault_text};
+    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n"),
+    "quorvex pack", tr("(quorvex pack --help shows the options)\n"), fault_text};
+}
 
 enum option_id {
   option_output,
@@ -113,7 +117,7 @@ std::string level_of(const std::string& text, level* effort) {
   } else if (text == "max") {
     *effort = level::max;
   } else {
-    return "--level takes fast, normal or max, not '" + text + "'";
+    return tr("--level takes fast, normal or max, not '{0}'", {text});
   }
   return "";
 }
@@ -122,7 +126,7 @@ std::string jobs_of(const std::string& text, int* jobs) {
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != 0 || value < 1 || value > 256) {
-    return "--jobs takes a number from 1 to 256, not '" + text + "'";
+    return tr("--jobs takes a number from 1 to 256, not '{0}'", {text});
   }
   *jobs = static_cast<int>(value);
   return "";
@@ -132,7 +136,7 @@ std::string protection_byte_of(const std::string& text, std::optional<int>* byte
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 0);
   if (text.empty() || *end != 0 || value < 0 || value > 255) {
-    return "--protection-byte takes a number from 1 to 255, not '" + text + "'";
+    return tr("--protection-byte takes a number from 1 to 255, not '{0}'", {text});
   }
   *byte = static_cast<int>(value);
   return "";
@@ -142,7 +146,7 @@ std::string protection_byte_of(const std::string& text, std::optional<int>* byte
 std::string take(arguments& a, const option_form* option, const std::string& value) {
   maker_options& o = a.maker;
   if (!option) {
-    if (value.empty()) return "an empty PATH";
+    if (value.empty()) return tr("an empty PATH");
     o.inputs.push_back({a.base, value});
     return "";
   }
@@ -170,10 +174,10 @@ std::string take(arguments& a, const option_form* option, const std::string& val
 // (--comment-file <(...)) is read like a file.
 std::string read_comment_file(const std::string& path) {
   std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  if (!in) throw refusal("cannot read the comment file '" + path + "'");
+  if (!in) throw refusal(tr("cannot read the comment file '{0}'", {path}));
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) throw refusal("cannot read the comment file '" + path + "'");
+  if (in.bad()) throw refusal(tr("cannot read the comment file '{0}'", {path}));
   return text.str();
 }
 
@@ -184,26 +188,26 @@ std::string fixed_time_of(const std::optional<std::string>& time_source, std::op
     if (time_source->compare(0, 6, "fixed=") == 0) {
       *fixed_time = parse_iso8601(time_source->substr(6));
       if (*fixed_time) return "";
-      return "--time-source fixed= takes an ISO 8601 time such as 2024-05-01T12:00:00Z, not '" +
-             time_source->substr(6) + "'";
+      return tr("--time-source fixed= takes an ISO 8601 time such as 2024-05-01T12:00:00Z, not '{0}'",
+                {time_source->substr(6)});
     }
-    return "--time-source takes mtime or fixed=ISO8601, not '" + *time_source + "'";
+    return tr("--time-source takes mtime or fixed=ISO8601, not '{0}'", {*time_source});
   }
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (!epoch || !*epoch) return "";
   *fixed_time = parse_epoch_seconds(epoch);
   if (*fixed_time) return "";
-  return std::string("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '") + epoch + "'";
+  return tr("SOURCE_DATE_EPOCH must be whole seconds since 1970, not '{0}'", {epoch});
 }
 
 // What the command line asks, in full, or the problem with it. Throws
 // refusal for a comment or password file that cannot be read.
 std::string complete(arguments& a) {
   maker_options& o = a.maker;
-  if (o.output.empty()) return "-o OUT.exe is required";
-  if (o.inputs.empty()) return "name at least one file or folder to pack";
-  if (a.quiet && a.verbose) return "--quiet and --verbose exclude each other";
-  if (a.comment && a.comment_file) return "--comment and --comment-file exclude each other";
+  if (o.output.empty()) return tr("-o OUT.exe is required");
+  if (o.inputs.empty()) return tr("name at least one file or folder to pack");
+  if (a.quiet && a.verbose) return tr("--quiet and --verbose exclude each other");
+  if (a.comment && a.comment_file) return tr("--comment and --comment-file exclude each other");
   if (a.comment) o.comment = *a.comment;
   if (a.comment_file) o.comment = read_comment_file(*a.comment_file);
   std::string problem;
@@ -216,6 +220,7 @@ std::string complete(arguments& a) {
 int run_pack_command(int argc, char** argv) {
   arguments a;
   a.maker.jobs = available_processors();
+  const command_usage usage = pack_usage();
   read_result read = read_command_line(
       argc, argv, options, usage, [&](const option_form* option, const std::string& value) { return take(a, option, value); });
   if (read.outcome != reading::complete) return end_reading(usage, read);
@@ -228,9 +233,11 @@ int run_pack_command(int argc, char** argv) {
       result = make_self_extractor(a.maker, terminal);
     }
     if (a.verbose) {
-      using count = unsigned long long;
-      print_to(stdout, "%llu folders, %llu files, %llu bytes in, %llu bytes out\n", static_cast<count>(result.folders),
-               static_cast<count>(result.files), static_cast<count>(result.bytes_in), static_cast<count>(result.bytes_out));
+      print_to(stdout, "%s\n",
+               tr("{0} folders, {1} files, {2} bytes in, {3} bytes out",
+                  {std::to_string(result.folders), std::to_string(result.files), std::to_string(result.bytes_in),
+                   std::to_string(result.bytes_out)})
+                   .c_str());
     }
     return exit_success;
   } catch (const std::exception& error) {

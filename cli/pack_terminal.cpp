@@ -4,19 +4,20 @@
 
 #include "cli/print.h"
 #include "cli/version.h"
+#include "host/translation.h"
 
 void pack_terminal::stub_chosen(const quorvex::pack::stub_choice& stub) {
   if (!verbose_) return;
   if (stub.path.empty()) {
-    print_to(stdout, "stub: %s\n", carried_stub_identity().c_str());
+    print_to(stdout, "%s\n", tr("stub: {0}", {carried_stub_identity()}).c_str());
   } else {
-    print_to(stdout, "stub: %s\n", stub.path.c_str());
+    print_to(stdout, "%s\n", tr("stub: {0}", {stub.path}).c_str());
   }
 }
 
 void pack_terminal::warning(const std::string& text) {
   if (quiet_) return;
-  std::string line = "quorvex pack: warning: " + text;
+  std::string line = "quorvex pack: " + tr("warning: {0}", {text});
   if (bar_) {
     bar_->print(stderr, line);
   } else {

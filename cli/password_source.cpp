@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "host/translation.h"
 
 namespace {
 
@@ -14,18 +15,18 @@ bool first_line_of(const std::string& path, std::string* line, std::string* prob
   std::ifstream in;
   if (!std::filesystem::is_directory(file, error)) in.open(file, std::ios::binary);
   if (!in.is_open()) {
-    *problem = "cannot read the password file " + path;
+    *problem = tr("cannot read the password file {0}", {path});
     return false;
   }
   std::getline(in, *line);
   if (in.bad()) {
-    *problem = "cannot read the password file " + path;
+    *problem = tr("cannot read the password file {0}", {path});
     return false;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
   if (line->compare(0, 3, "\xEF\xBB\xBF") == 0) line->erase(0, 3);
   if (line->find('\0') != std::string::npos) {
-    *problem = "the password file " + path + " holds a zero byte in its first line";
+    *problem = tr("the password file {0} holds a zero byte in its first line", {path});
     return false;
   }
   return true;

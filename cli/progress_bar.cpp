@@ -35,15 +35,9 @@ size_t columns_of(const std::string& text, size_t at, size_t& length) {
   return wide ? 2 : 1;
 }
 
-size_t columns(const std::string& text) {
-  size_t total = 0;
-  for (size_t at = 0, length = 0; at < text.size(); at += length) total += columns_of(text, at, length);
-  return total;
-}
-
 // The end of `text` that fits in `width` columns, "..." in front when cut.
 std::string tail_within(const std::string& text, size_t width) {
-  if (columns(text) <= width) return text;
+  if (text_columns(text) <= width) return text;
   if (width < 4) return std::string(width, '.');
   std::vector<size_t> starts;
   for (size_t at = 0, length = 0; at < text.size(); at += length) {
@@ -52,12 +46,18 @@ std::string tail_within(const std::string& text, size_t width) {
   }
   for (size_t start : starts) {
     std::string tail = text.substr(start);
-    if (columns(tail) <= width - 3) return "..." + tail;
+    if (text_columns(tail) <= width - 3) return "..." + tail;
   }
   return "...";
 }
 
 }  // namespace
+
+size_t text_columns(const std::string& text) {
+  size_t total = 0;
+  for (size_t at = 0, length = 0; at < text.size(); at += length) total += columns_of(text, at, length);
+  return total;
+}
 
 std::string progress_line(uint64_t done, uint64_t total, double bytes_per_second, const std::string& name,
                           size_t width) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 
+// The columns UTF-8 text takes on a terminal: a double-width character
+// counts two.
+size_t text_columns(const std::string& text);
+
 // One line of the bar, at most `width` columns wide (a double-width
 // character counts two); a long name is cut at its front.
 std::string progress_line(uint64_t done, uint64_t total, double bytes_per_second, const std::string& name,

@@ -10,6 +10,7 @@
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
 #include "extract/run_state.h"
+#include "host/translation.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void update_progress() {
   uint64_t read = static_cast<uint64_t>(cli_files_seen.archive_position - progress_position);
   progress_position = cli_files_seen.archive_position;
   if (progress->redraw_due()) {
-    progress->begin(amount_text(cli_files_seen.bytes_written) + " written  " +
+    progress->begin(tr("{0} written", {amount_text(cli_files_seen.bytes_written)}) + "  " +
                     shown_text(text_c_str(&previous_name), true));
   }
   progress->advance(read);

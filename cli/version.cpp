@@ -1,11 +1,14 @@
 #include "cli/version.h"
+#include "host/translation.h"
 
 #include "pack/carried_stub.h"
 #include "pack/container.h"
 
 std::string carried_stub_identity() {
-  return "the one carried, " + std::to_string(quorvex::pack::stub_size) + " bytes, SHA-256 " +
-         quorvex::pack::carried_stub_sha256;
+  return tr("the one carried, {0} bytes, SHA-256 {1}",
+            {std::to_string(quorvex::pack::stub_size), quorvex::pack::carried_stub_sha256});
 }
 
-std::string version_text() { return "quorvex " QUORVEX_VERSION "\nstub: " + carried_stub_identity() + "\n"; }
+std::string version_text() {
+  return "quorvex " QUORVEX_VERSION "\n" + tr("stub: {0}", {carried_stub_identity()}) + "\n";
+}

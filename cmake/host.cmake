@@ -42,8 +42,10 @@ install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 find_program(QUORVEX_GZIP gzip REQUIRED)
 # gzip -n: no name or time inside, so the same page gives the same bytes.
 function(quorvex_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
-      COMMAND ${QUORVEX_GZIP} -9 -n -c ${source} > ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${QUORVEX_GZIP} ${source} ${output}
       DEPENDS ${source}
       VERBATIM)
 endfunction()
@@ -51,6 +53,35 @@ quorvex_gzip(${PROJECT_SOURCE_DIR}/doc/quorvex.1 ${PROJECT_BINARY_DIR}/man/quorv
 quorvex_gzip(${PROJECT_SOURCE_DIR}/package/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_target(quorvex_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/man/quorvex.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/man/quorvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The tool in the user's language: each po/LANGUAGE.po made into the catalog
+# the C library's gettext reads, and each doc/LANGUAGE/quorvex.1 a manual
+# page `man -L LANGUAGE quorvex` shows. The build tree keeps the catalogs in
+# locale/ beside the program, where it looks when it is not installed.
+find_program(QUORVEX_MSGFMT msgfmt REQUIRED)
+set(QUORVEX_LANGUAGES ja)
+foreach(language ${QUORVEX_LANGUAGES})
+  set(catalog_folder ${PROJECT_BINARY_DIR}/locale/${language}/LC_MESSAGES)
+  add_custom_command(OUTPUT ${catalog_folder}/quorvex.mo
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_folder}
+      COMMAND ${QUORVEX_MSGFMT} --check -o ${catalog_folder}/quorvex.mo ${PROJECT_SOURCE_DIR}/po/${language}.po
+      DEPENDS ${PROJECT_SOURCE_DIR}/po/${language}.po
+      VERBATIM)
+  # groff breaks lines only at spaces, which Japanese text does not have:
+  # the page is given break points between its characters first.
+  set(page ${PROJECT_BINARY_DIR}/man/${language}/quorvex.1)
+  add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/${language}
+      COMMAND sh -c "perl -CSD -p \"$0\" \"$1\" > \"$2\"" ${PROJECT_SOURCE_DIR}/cmake/japanese_line_breaks.pl
+              ${PROJECT_SOURCE_DIR}/doc/${language}/quorvex.1 ${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${language}/quorvex.1 ${PROJECT_SOURCE_DIR}/cmake/japanese_line_breaks.pl
+      VERBATIM)
+  quorvex_gzip(${page} ${page}.gz)
+  add_custom_target(quorvex_language_${language} ALL
+      DEPENDS ${catalog_folder}/quorvex.mo ${PROJECT_BINARY_DIR}/man/${language}/quorvex.1.gz)
+  install(FILES ${catalog_folder}/quorvex.mo DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${language}/quorvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/completion/quorvex.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME quorvex)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/_quorvex DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)

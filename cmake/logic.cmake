@@ -13,7 +13,8 @@
 #   quorvex_posix  the POSIX platform layer, for builds that are not Windows
 #
 # QUORVEX_POSIX_HOST_SOURCES: what the maker asks of the system
-# (host/host_system.h) on POSIX, built with the maker, which may use the
+# (host/host_system.h) and the texts in the user's language
+# (host/translation.h) on POSIX, built with the maker, which may use the
 # C++ library.
 
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
@@ -30,8 +31,8 @@ set(QUORVEX_LOGIC_SOURCES
     app/archive_opening.cpp app/failure_exits.cpp)
 set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
 set(QUORVEX_POSIX_SOURCES host/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
-set(QUORVEX_POSIX_HOST_SOURCES host/posix/host_system.cpp)
-quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix;host/posix"
+set(QUORVEX_POSIX_HOST_SOURCES host/posix/host_system.cpp host/translation.cpp host/posix/translation.cpp)
+quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix;host;host/posix"
                      ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES}
                      ${QUORVEX_POSIX_HOST_SOURCES})
 foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES QUORVEX_POSIX_HOST_SOURCES)

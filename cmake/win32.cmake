@@ -11,7 +11,8 @@ target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 # conversions and what the maker asks of the system, with the C++ library)
 # is built beside it for the tool only.
 set(QUORVEX_WIN32_SOURCES platform/win32/win32_files.cpp platform/win32/win32_front.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp)
+set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp host/translation.cpp
+    host/win32/translation.cpp)
 quorvex_check_listed(${PROJECT_SOURCE_DIR} "platform/win32;host/win32" ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
 list(TRANSFORM QUORVEX_WIN32_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 list(TRANSFORM QUORVEX_WIN32_HOST_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
@@ -23,6 +24,22 @@ target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_ST
 # maker (host/host_system.h) for the tool.
 add_library(quorvex_host_win32 STATIC ${QUORVEX_WIN32_HOST_SOURCES})
 target_include_directories(quorvex_host_win32 PUBLIC ${PROJECT_SOURCE_DIR})
+
+# The tool's Japanese texts: po/ja.po made into a catalog by msgfmt, which
+# the tool carries (host/win32/translation.cpp).
+find_program(QUORVEX_MSGFMT msgfmt REQUIRED)
+set(catalog ${CMAKE_BINARY_DIR}/locale/ja/quorvex.mo)
+add_custom_command(OUTPUT ${catalog}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/ja
+    COMMAND ${QUORVEX_MSGFMT} --check -o ${catalog} ${PROJECT_SOURCE_DIR}/po/ja.po
+    DEPENDS ${PROJECT_SOURCE_DIR}/po/ja.po
+    VERBATIM)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
+    COMMAND ${CMAKE_COMMAND} -DCATALOG=${catalog} -DLANGUAGE=ja -DOUTPUT=${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
+            -P ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
+    DEPENDS ${catalog} ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
+    VERBATIM)
+target_sources(quorvex_host_win32 PRIVATE ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp)
 target_compile_options(quorvex_host_win32 PRIVATE -Wall -Wextra)
 
 # The same sources also build as the stub's 64-bit twin (preset win64), which

@@ -7,6 +7,7 @@
 #include "pack/refusal.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
@@ -33,8 +34,8 @@ std::optional<bad_character> first_unrepresentable(const std::string& utf8) {
     unsigned char lead = static_cast<unsigned char>(utf8[at]);
     size_t length = utf8_length(lead);
     if (length == 0 || at + length > utf8.size()) {
-      std::snprintf(buffer, sizeof buffer, "the byte 0x%02X (not UTF-8)", lead);
-      return bad_character{at, buffer};
+      std::snprintf(buffer, sizeof buffer, "0x%02X", lead);
+      return bad_character{at, tr("the byte {0} (not UTF-8)", {buffer})};
     }
     std::string character = utf8.substr(at, length);
     if (!cp932_text(character)) {
@@ -76,35 +77,35 @@ std::string unrepresentable_part(const std::string& utf8) {
 
 std::string archive_component(const std::string& utf8_component,
                               const std::string& shown) {
-  const std::string cannot = "cannot store '" + shown + "': ";
   std::optional<std::string> converted = cp932_text(utf8_component);
   if (!converted) {
-    throw refusal(cannot + unrepresentable_part(utf8_component) + " has no code page 932 form");
+    throw refusal(tr("cannot store '{0}': {1} has no code page 932 form", {shown, unrepresentable_part(utf8_component)}));
   }
   // A backslash, or a character that code page 932 writes as one (the yen
   // sign), would split the name into folders on extraction.
   if (has_separator(*converted)) {
-    throw refusal(cannot + "the name holds a character that Windows reads as a folder separator (\\)");
+    throw refusal(tr("cannot store '{0}': the name holds a character that Windows reads as a folder separator (\\)",
+                     {shown}));
   }
   return *converted;
 }
 
 std::string name_problem(const std::string& name) {
   if (!name_is_safe(name.c_str(), cp932_char_next)) {
-    return "the extractor refuses it as unsafe (a '..' or dots-only component, a leading separator, "
-           "a colon or control character, or a device name such as CON or LPT1)";
+    return tr("the extractor refuses it as unsafe (a '..' or dots-only component, a leading separator, "
+              "a colon or control character, or a device name such as CON or LPT1)");
   }
   const char* component = name.c_str();
   for (const char* p = name.c_str();; p = cp932_char_next(p)) {
     if (*p != 0 && *p != '\\') {
       // Single-byte characters only: a trail byte may have any of these values.
       if (cp932_char_next(p) - p == 1 && std::string("<>\"|?*").find(*p) != std::string::npos) {
-        return std::string("Windows does not allow the character ") + *p + " in a name";
+        return tr("Windows does not allow the character {0} in a name", {std::string(1, *p)});
       }
       continue;
     }
     char last = p > component ? p[-1] : 0;
-    if (last == '.' || last == ' ') return "Windows drops a dot or space at the end of a name";
+    if (last == '.' || last == ' ') return tr("Windows drops a dot or space at the end of a name");
     if (*p == 0) return "";
     component = p + 1;
   }
@@ -131,7 +132,7 @@ std::string windows_key(const std::string& name) {
 
 std::string comment_text(const std::string& utf8) {
   std::string text = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? utf8.substr(3) : utf8;
-  if (text.find('\0') != std::string::npos) throw refusal("the comment holds a zero byte");
+  if (text.find('\0') != std::string::npos) throw refusal(tr("the comment holds a zero byte"));
   // CR LF, a lone CR and a lone LF each become CR LF, the break the setup
   // window's edit box shows.
   std::string lines;
@@ -146,11 +147,11 @@ std::string comment_text(const std::string& utf8) {
   std::optional<bad_character> bad = first_unrepresentable(lines);
   if (bad) {
     size_t line = 1 + static_cast<size_t>(std::count(lines.begin(), lines.begin() + bad->offset, '\n'));
-    throw refusal("the comment has a character without a code page 932 form: " + bad->description + " on line " +
-                  std::to_string(line));
+    throw refusal(tr("the comment has a character without a code page 932 form: {0} on line {1}",
+                     {bad->description, std::to_string(line)}));
   }
   std::optional<std::string> converted = cp932_text(lines);
-  if (!converted) throw refusal("the comment does not convert to code page 932");
+  if (!converted) throw refusal(tr("the comment does not convert to code page 932"));
   return *converted;
 }
 

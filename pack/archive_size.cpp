@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
@@ -16,8 +17,8 @@ uint64_t archive_file_size(const header_fields& header, uint64_t payload_size) {
 void check_archive_file_size(const header_fields& header, uint64_t payload_size) {
   uint64_t size = archive_file_size(header, payload_size);
   if (size >= static_cast<uint64_t>(size_limit)) {
-    throw refusal("the self-extracting file would have " + std::to_string(size) +
-                  " bytes; it must stay below 2^31 (2147483648)");
+    throw refusal(tr("the self-extracting file would have {0} bytes; it must stay below 2^31 (2147483648)",
+                     {std::to_string(size)}));
   }
 }
 

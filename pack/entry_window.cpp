@@ -6,14 +6,15 @@
 
 #include "pack/lz_token.h"
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
 namespace {
 
 std::string changed(const std::string& path, uint64_t size) {
-  return "'" + path + "' changed while it was packed (it had " + std::to_string(size) +
-         " bytes when the inputs were walked); pack it again";
+  return tr("'{0}' changed while it was packed (it had {1} bytes when the inputs were walked); pack it again",
+            {path, std::to_string(size)});
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ void entry_window::open(const uint8_t* data, size_t size) {
 void entry_window::open(const host::input& file, const std::string& path, uint64_t size) {
   uint64_t now = 0;
   std::string error;
-  if (!file.size(&now, &error)) throw refusal("cannot read '" + path + "': " + error);
+  if (!file.size(&now, &error)) throw refusal(tr("cannot read '{0}': {1}", {path, error}));
   if (now != size) throw refusal(changed(path, size));
   file_ = &file;
   path_ = path;
@@ -37,7 +38,7 @@ void entry_window::read_into(uint8_t* out, uint64_t from, size_t count) {
   while (count > 0) {
     size_t got = 0;
     std::string error;
-    if (!file_->read_at(from, out, count, &got, &error)) throw refusal("cannot read '" + path_ + "': " + error);
+    if (!file_->read_at(from, out, count, &got, &error)) throw refusal(tr("cannot read '{0}': {1}", {path_, error}));
     if (got == 0) throw refusal(changed(path_, view_.size));
     out += got;
     from += static_cast<uint64_t>(got);

@@ -2,13 +2,14 @@
 
 #include "pack/archive_size.h"
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
 namespace {
 
 std::string cannot_read(const std::string& path, const std::string& error) {
-  return "cannot read '" + path + "': " + error;
+  return tr("cannot read '{0}': {1}", {path, error});
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ std::vector<uint8_t> read_input_file(const std::string& path) {
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (bytes.size() >= static_cast<uint64_t>(size_limit)) {
-      throw refusal("cannot store '" + path + "': it has grown to 2^31 bytes or more");
+      throw refusal(tr("cannot store '{0}': it has grown to 2^31 bytes or more", {path}));
     }
   }
   return bytes;

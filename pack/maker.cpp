@@ -5,12 +5,13 @@
 #include "pack/maker_header.h"
 #include "pack/payload.h"
 #include "pack/refusal.h"
+#include "host/translation.h"
 #include "pack/staged_output.h"
 
 namespace quorvex::pack {
 
 maker_result make_self_extractor(const maker_options& options, maker_observer& observer) {
-  if (options.inputs.empty()) throw refusal("nothing to pack: name at least one file or folder");
+  if (options.inputs.empty()) throw refusal(tr("nothing to pack: name at least one file or folder"));
   stub_choice stub = find_stub(options.stub);
   std::vector<uint8_t> image = read_stub(stub);
   header_fields header = header_of(options);
@@ -27,7 +28,7 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   coding_pool pool(options.effort, options.jobs);
   settings.found = [&pool](const tree_entry& file) { pool.found(file); };
   std::vector<tree_entry> entries = walk_inputs(options.inputs, settings);
-  if (entries.empty()) throw refusal("nothing to pack: the inputs hold no files or folders");
+  if (entries.empty()) throw refusal(tr("nothing to pack: the inputs hold no files or folders"));
   header.launch_target = launch_target(options.launch, entries);
 
   maker_result result;

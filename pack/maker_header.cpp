@@ -4,32 +4,32 @@
 
 #include "pack/archive_names.h"
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
 namespace {
 
 std::string password_bytes(const std::string& utf8) {
-  if (utf8.empty()) throw refusal("the password is empty");
+  if (utf8.empty()) throw refusal(tr("the password is empty"));
   std::optional<std::string> converted = cp932_text(utf8);
   if (!converted) {
-    throw refusal("the password has a character without a code page 932 form: " +
-                  unrepresentable_part(utf8));
+    throw refusal(tr("the password has a character without a code page 932 form: {0}", {unrepresentable_part(utf8)}));
   }
   // An empty password has the check value 0 as well, and would pass the
   // extractor's check with no key to unscramble with.
-  if (crc16(*converted) == 0) throw refusal("this password's check value is 0, like an empty one's; choose another");
+  if (crc16(*converted) == 0) throw refusal(tr("this password's check value is 0, like an empty one's; choose another"));
   return *converted;
 }
 
 uint8_t protection_of(const maker_options& options) {
   if (!options.password) {
-    if (options.protection_byte) throw refusal("--protection-byte needs --password");
+    if (options.protection_byte) throw refusal(tr("--protection-byte needs --password"));
     return 0;
   }
   int value = options.protection_byte.value_or(1);
-  if (value == 0) throw refusal("--protection-byte 0 would leave the archive unprotected; give 1 to 255");
-  if (value < 0 || value > 255) throw refusal("--protection-byte takes a number from 1 to 255");
+  if (value == 0) throw refusal(tr("--protection-byte 0 would leave the archive unprotected; give 1 to 255"));
+  if (value < 0 || value > 255) throw refusal(tr("--protection-byte takes a number from 1 to 255"));
   return static_cast<uint8_t>(value);
 }
 
@@ -61,10 +61,10 @@ std::string launch_target(const std::string& utf8,
   }
   for (const tree_entry& entry : entries) {
     if (windows_key(entry.name) == windows_key(name)) {
-      throw refusal("--launch '" + utf8 + "' is not in the archive (did you mean '" + entry.shown + "'?)");
+      throw refusal(tr("--launch '{0}' is not in the archive (did you mean '{1}'?)", {utf8, entry.shown}));
     }
   }
-  throw refusal("--launch '" + utf8 + "' is not in the archive");
+  throw refusal(tr("--launch '{0}' is not in the archive", {utf8}));
 }
 
 }  // namespace quorvex::pack

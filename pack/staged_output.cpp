@@ -1,13 +1,14 @@
 #include "pack/staged_output.h"
 
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
 namespace {
 
 std::string cannot_write(const std::string& path, const std::string& error) {
-  return "cannot write '" + path + "': " + error;
+  return tr("cannot write '{0}': {1}", {path, error});
 }
 
 }  // namespace
@@ -16,7 +17,7 @@ staged_output::staged_output(const std::string& final_path) : final_path_(final_
   host::file_status status;
   std::string error;
   if (host::status_of(final_path, &status, &error) && status.kind == host::file_kind::folder) {
-    throw refusal("cannot write '" + final_path + "': it is a folder");
+    throw refusal(tr("cannot write '{0}': it is a folder", {final_path}));
   }
   if (!file_.create(final_path, &error)) throw refusal(cannot_write(final_path, error));
 }

@@ -7,6 +7,7 @@
 #include "pack/archive_names.h"
 #include "pack/name_patterns.h"
 #include "pack/refusal.h"
+#include "host/translation.h"
 
 namespace quorvex::pack {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr size_t long_name = 200;
 
 std::string cannot_read(const std::string& path, const std::string& error) {
-  return "cannot read '" + path + "': " + error;
+  return tr("cannot read '{0}': {1}", {path, error});
 }
 
 struct found {
@@ -64,12 +65,13 @@ class walker {
     std::string path = root || input.base.empty() ? input.path : input.base + "/" + input.path;
     std::vector<std::string> names = split_path(input.path);
     if (root && !names.empty() && !told_about_root_) {
-      warn("removing the leading '" + input.path.substr(0, root) + "' from names in the archive");
+      warn(tr("removing the leading '{0}' from names in the archive", {input.path.substr(0, root)}));
       told_about_root_ = true;
     }
     if (std::find(names.begin(), names.end(), "..") != names.end()) {
-      throw refusal("cannot store '" + input.path +
-                    "': '..' would lead out of the destination folder; use -C to pack from another folder");
+      throw refusal(tr("cannot store '{0}': '..' would lead out of the destination folder; use -C to pack from "
+                       "another folder",
+                       {input.path}));
     }
     std::string error;
     std::optional<found> top = look_up(path, error);
@@ -90,12 +92,12 @@ class walker {
     for (auto& [key, entry] : entries_) {
       auto [first, added] = windows_names.emplace(windows_key(entry.name), entry.shown);
       if (!added) {
-        warn("'" + first->second + "' and '" + entry.shown + "' differ only in letter case: they are one name on Windows");
+        warn(tr("'{0}' and '{1}' differ only in letter case: they are one name on Windows", {first->second, entry.shown}));
       }
       if (entry.name.size() > long_name) {
-        warn("'" + entry.shown + "' has a name of " + std::to_string(entry.name.size()) +
-             " bytes: with the destination folder in front it may pass the " +
-             std::to_string(longest_full_path) + " bytes of a Windows path");
+        warn(tr("'{0}' has a name of {1} bytes: with the destination folder in front it may pass the {2} bytes of a "
+                "Windows path",
+                {entry.shown, std::to_string(entry.name.size()), std::to_string(longest_full_path)}));
       }
       entries.push_back(std::move(entry));
     }
@@ -118,31 +120,31 @@ class walker {
     if (!names.empty() && excluded(settings_.excludes, shown)) return;
     if (std::find(settings_.leave_out.begin(), settings_.leave_out.end(), item.status.identity) !=
         settings_.leave_out.end()) {
-      warn("leaving out '" + path + "': it is the output file");
+      warn(tr("leaving out '{0}': it is the output file", {path}));
       return;
     }
     if (item.is_folder()) {
       visit_folder(path, names, archive_names, item);
     } else if (item.is_file()) {
       if (item.status.size >= static_cast<uint64_t>(size_limit)) {
-        throw refusal("cannot store '" + path + "': it has " + std::to_string(item.status.size) +
-                      " bytes; a file must stay below 2^31 (2147483648) bytes");
+        throw refusal(tr("cannot store '{0}': it has {1} bytes; a file must stay below 2^31 (2147483648) bytes",
+                         {path, std::to_string(item.status.size)}));
       }
       std::string error;
       if (!host::readable(path, &error)) throw refusal(cannot_read(path, error));
-      if (names.empty()) throw refusal("cannot store '" + path + "': a file needs a name");
+      if (names.empty()) throw refusal(tr("cannot store '{0}': a file needs a name", {path}));
       tree_entry entry = make_entry(names, archive_names, path, item);
       entry.size = item.status.size;
       add(std::move(entry));
     } else {
-      warn("leaving out '" + path + "': it is neither a file nor a folder");
+      warn(tr("leaving out '{0}': it is neither a file nor a folder", {path}));
     }
   }
 
   void visit_folder(const std::string& path, const std::vector<std::string>& names,
                     const std::vector<std::string>& archive_names, const found& item) {
     if (std::find(ancestors_.begin(), ancestors_.end(), item.status.identity) != ancestors_.end()) {
-      warn("leaving out '" + path + "': it leads back to a folder that holds it");
+      warn(tr("leaving out '{0}': it leads back to a folder that holds it", {path}));
       return;
     }
     if (!names.empty()) add_folder(archive_names, names, path);
@@ -184,7 +186,7 @@ class walker {
     entry.times = {item.status.creation, item.status.last_access, item.status.last_write};
     if (settings_.fixed_time) entry.times = {*settings_.fixed_time, *settings_.fixed_time, *settings_.fixed_time};
     std::string problem = name_problem(entry.name);
-    if (!problem.empty()) throw refusal("cannot store '" + entry.shown + "': " + problem);
+    if (!problem.empty()) throw refusal(tr("cannot store '{0}': {1}", {entry.shown, problem}));
     return entry;
   }
 
@@ -214,8 +216,7 @@ class walker {
       std::optional<file_identity> a = identity_of(first.source), b = identity_of(entry.source);
       if (a && b && *a == *b) return;  // the same file, given twice
     }
-    throw refusal("'" + entry.shown + "' would be stored twice: from '" + first.source + "' and from '" +
-                  entry.source + "'");
+    throw refusal(tr("'{0}' would be stored twice: from '{1}' and from '{2}'", {entry.shown, first.source, entry.source}));
   }
 
   const walk_settings& settings_;

@@ -1,6 +1,7 @@
-// The manual page, doc/quorvex.1: man shows it without a warning, each
-// command's part of it names exactly the options that `quorvex COMMAND --help`
-// names, and `cmake --install` puts it where man looks.
+// The manual page, doc/quorvex.1, and its Japanese translation,
+// doc/ja/quorvex.1: man shows them without a warning, each command's part
+// names exactly the options that `quorvex COMMAND --help` names, and `cmake
+// --install` puts them where man looks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/progress_bar.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -96,13 +98,50 @@ TEST(CliManualPage, EachCommandsPartNamesTheOptionsOfItsHelp) {
   }
 }
 
+std::string text_of(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The Japanese page as the build makes it: with the break points groff
+// needs between Japanese characters.
+const std::string japanese_page = QUORVEX_BUILD_DIR "/man/ja/quorvex.1";
+
+TEST(CliManualPage, JapanesePageShowsWithoutAWarning) {
+  const std::string render_ja = "LC_ALL=ja_JP.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -E UTF-8 -l " + japanese_page;
+  EXPECT_EQ(output_of(render_ja + " 2>&1 >/dev/null"), "");
+  EXPECT_EQ(output_of("preconv " + japanese_page + " | groff -man -ww -z -Tutf8 2>&1"), "");
+  const std::string shown = output_of(render_ja + " 2>/dev/null");
+  for (const char* part : {"QUORVEX(1)", "書式", "パターン", "終了ステータス", "セキュリティ", "quorvex extract"}) {
+    EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+  }
+  // Every line fits: groff found a place to break each one.
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(text_columns(line), 80u) << line;
+}
+
+TEST(CliManualPage, JapanesePageNamesTheOptionsOfTheEnglishOne) {
+  const std::string english = text_of(page), japanese = text_of(QUORVEX_SOURCE_DIR "/doc/ja/quorvex.1");
+  ASSERT_FALSE(japanese.empty());
+  for (const std::string command : {"", "list", "test", "extract", "pack"}) {
+    EXPECT_FALSE(options_in_page(part_of(english, command)).empty()) << command;
+    EXPECT_EQ(options_in_page(part_of(japanese, command)), options_in_page(part_of(english, command))) << command;
+  }
+}
+
 TEST(CliManualPage, CmakeInstallPutsItWhereManLooks) {
   temp_dir prefix;
   std::string log = output_of(std::string("\"") + QUORVEX_CMAKE_COMMAND + "\" --install \"" + QUORVEX_BUILD_DIR +
                               "\" --prefix \"" + prefix.path().string() + "\" 2>&1");
-  const std::filesystem::path installed = prefix / "share" / "man" / "man1";
-  EXPECT_TRUE(std::filesystem::exists(installed / "quorvex.1") || std::filesystem::exists(installed / "quorvex.1.gz"))
-      << log;
+  const std::filesystem::path man = prefix / "share" / "man";
+  EXPECT_TRUE(std::filesystem::exists(man / "man1" / "quorvex.1.gz")) << log;
+  EXPECT_TRUE(std::filesystem::exists(man / "ja" / "man1" / "quorvex.1.gz")) << log;
+  const std::string show = "MANPATH=\"" + man.string() + "\" MANWIDTH=80 MANPAGER=cat man ";
+  EXPECT_NE(output_of("LC_ALL=C.UTF-8 " + show + "quorvex 2>&1").find("SYNOPSIS"), std::string::npos);
+  EXPECT_NE(output_of("LC_ALL=C.UTF-8 " + show + "-L ja quorvex 2>&1").find("書式"), std::string::npos);
+  EXPECT_NE(output_of("LC_ALL=ja_JP.UTF-8 " + show + "quorvex 2>&1").find("書式"), std::string::npos);
 }
 
 }  // namespace

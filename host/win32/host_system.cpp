@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "host/win32/wide_text.h"
+#include "host/translation.h"
 
 namespace host {
 
@@ -29,7 +30,7 @@ bool failed(std::string* error, DWORD code) {
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' ')) {
     wide.pop_back();
   }
-  if (wide.empty() || !narrow_from(CP_UTF8, wide, error)) *error = "system error " + std::to_string(code);
+  if (wide.empty() || !narrow_from(CP_UTF8, wide, error)) *error = tr("system error {0}", {std::to_string(code)});
   return false;
 }
 
@@ -99,7 +100,7 @@ bool folder_names(const std::string& path, std::vector<std::string>* names, std:
     if (name == L"." || name == L"..") continue;
     std::string utf8;
     if (!narrow_from(CP_UTF8, name, &utf8)) {
-      *error = "a name in it is not valid UTF-16";
+      *error = tr("a name in it is not valid UTF-16");
       ok = false;
       break;
     }
@@ -176,7 +177,7 @@ bool staged_file::create(const std::string& final_path, std::string* error) {
     for (int i = 0; i < 6; ++i, bits /= 36) path += digits[bits % 36];
     std::wstring wide = wide_of(path);
     if (wide.size() >= sizeof pending_path / sizeof pending_path[0]) {
-      *error = "the path is too long";
+      *error = tr("the path is too long");
       return false;
     }
     // Known before the file is made: Ctrl-C at any moment after removes it.

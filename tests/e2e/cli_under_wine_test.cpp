@@ -45,9 +45,13 @@ int exit_code_of(pid_t pid) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> windows_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {QUORVEX_SOURCE_DIR "/scripts/run-under-wine", "--session", QUORVEX_WINE_SESSION,
-                                      "wine", windows_build_file("quorvex.exe").string()};
+// The Wine session runs under a Japanese locale (code page 932), which the
+// Windows tool follows too: the runs ask for English unless a test asks for
+// the locale's own language ("").
+std::vector<std::string> windows_command(const std::vector<std::string>& arguments, const std::string& language = "en") {
+  std::vector<std::string> command = {"env", "LANGUAGE=" + language, QUORVEX_SOURCE_DIR "/scripts/run-under-wine",
+                                      "--session", QUORVEX_WINE_SESSION, "wine",
+                                      windows_build_file("quorvex.exe").string()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
@@ -105,7 +109,7 @@ std::string plain_text(const std::string& drawn) {
 
 // The Windows tool with a console on a pseudo-terminal, typed at like a user.
 tool_run windows_tool_on_terminal(const std::vector<std::string>& arguments, const std::vector<terminal_step>& steps,
-                                  const fs::path& folder) {
+                                  const fs::path& folder, const std::string& language = "en") {
   int terminal = -1;
   // Raw from the start: Wine's console echoes what it reads itself, and the
   // terminal must not echo keys that come before Wine takes it over. Ctrl-C
@@ -116,7 +120,7 @@ tool_run windows_tool_on_terminal(const std::vector<std::string>& arguments, con
   raw.c_lflag |= ISIG;
   raw.c_cc[VINTR] = 0x03;
   pid_t pid = forkpty(&terminal, nullptr, &raw, nullptr);
-  if (pid == 0) exec_in(windows_command(arguments), folder);
+  if (pid == 0) exec_in(windows_command(arguments, language), folder);
   tool_run run;
   if (pid < 0) {
     ADD_FAILURE() << "forkpty failed";
@@ -168,8 +172,8 @@ tool_run linux_tool(std::vector<std::string> arguments, const fs::path& folder) 
 
 // `environment`: NAME=VALUE settings added for the run.
 tool_run windows_tool(const std::vector<std::string>& arguments, const fs::path& folder,
-                      const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> command = windows_command(arguments);
+                      const std::vector<std::string>& environment = {}, const std::string& language = "en") {
+  std::vector<std::string> command = windows_command(arguments, language);
   command.insert(command.begin(), {"timeout", "120"});
   command.insert(command.begin(), environment.begin(), environment.end());
   command.insert(command.begin(), "env");
@@ -323,6 +327,35 @@ TEST_F(ToolUnderWine, TheArchiveItselfIsNeverATargetAndItsLengthIsMeasuredWhole)
   EXPECT_NE(big.err.find("the file is " + std::to_string(before.size() + appended) + " bytes long, longer than"),
             std::string::npos)
       << dump(big);
+}
+
+// Under the Japanese locale of the session the Windows tool speaks Japanese,
+// from the catalog it carries, with the exit codes of the English runs; its
+// question on a console is Japanese and takes the letters.
+TEST_F(ToolUnderWine, JapaneseLocaleSpeaksJapaneseWithTheSameExitCodes) {
+  write_file(dir / "plain.txt", std::string("not an archive"));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string japanese_part;
+  } cases[] = {
+      {{"extract"}, "ARCHIVE が指定されていません"},
+      {{"list", "plain.txt"}, "Quorvex のファイルではないようです"},
+      {{"test", "damaged.exe"}, "アーカイブが壊れています"},
+  };
+  for (const auto& c : cases) {
+    tool_run english = windows_tool(c.arguments, dir.path());
+    tool_run japanese = windows_tool(c.arguments, dir.path(), {}, "");
+    EXPECT_NE(english.exit_code, 0) << dump(english);
+    EXPECT_EQ(japanese.exit_code, english.exit_code) << dump(japanese);
+    EXPECT_NE(japanese.err.find(c.japanese_part), std::string::npos) << dump(japanese);
+  }
+
+  write_file(dir / "out" / "readme.txt", std::string("mine"));
+  tool_run asked = windows_tool_on_terminal({"extract", "-d", "out", "a.exe"},
+                                            {{"上書きしますか?", "y\r"}}, dir.path(), "");
+  EXPECT_EQ(asked.exit_code, 0) << asked.out;
+  EXPECT_NE(asked.out.find("readme.txt はすでに存在します。"), std::string::npos) << asked.out;
+  EXPECT_EQ(read_file(dir / "out" / "readme.txt"), sample_data(40000));
 }
 
 // On a console: the password is asked without echo and may be typed again,

@@ -9,10 +9,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
 constexpr auto time_limit = std::chrono::seconds(60);
+
+// The tool speaks the language of its locale. The tests read its English
+// texts whatever the locale of the shell that started them; a test of
+// another language sets LC_ALL itself for its runs (environment.h).
+const bool english_by_default = [] {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
+  return true;
+}();
 
 [[noreturn]] void exec_tool(std::string program, const std::vector<std::string>& arguments,
                             const std::filesystem::path& folder) {
