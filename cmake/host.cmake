@@ -32,6 +32,9 @@ target_link_libraries(quorvex PRIVATE quorvex_cli)
 # The C++ runtime linked in: a tool that is started once per archive does
 # not pay for loading and relocating the shared library each time.
 target_link_options(quorvex PRIVATE -static-libstdc++ -static-libgcc)
+# Relocations resolved at start and then read-only, as Debian hardens its
+# programs.
+target_link_options(quorvex PRIVATE -Wl,-z,relro -Wl,-z,now)
 
 # cmake --install: the tool, its manual page where `man quorvex` finds it
 # (compressed, as Debian keeps them), the shell completions where bash and
