@@ -4,7 +4,6 @@
 // translation for every English text of the sources.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,12 +124,9 @@ TEST_F(CliLanguage, TheOverwriteQuestionIsAskedAndAnsweredInEitherLanguage) {
 }
 
 TEST(CliTranslations, EveryEnglishTextHasAJapaneseTranslation) {
-  std::string out;
-  FILE* pipe = popen("bash '" QUORVEX_SOURCE_DIR "/scripts/update-po' --check 2>&1", "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  EXPECT_EQ(pclose(pipe), 0) << out;
+  shell_result check = run_shell("bash '" QUORVEX_SOURCE_DIR "/scripts/update-po' --check 2>&1");
+  const std::string& out = check.out;
+  EXPECT_EQ(check.status, 0) << out;
   // msgfmt --statistics names only the translated ones.
   EXPECT_NE(out.find("ja: "), std::string::npos) << out;
   EXPECT_EQ(out.find("untranslated"), std::string::npos) << out;

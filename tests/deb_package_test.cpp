@@ -17,13 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a shell command prints, stderr included, and whether it succeeded.
-bool run_shell(const std::string& command, std::string* out) {
-  out->clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return false;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, got);
-  return pclose(pipe) == 0;
+bool shell_succeeds(const std::string& command, std::string* out) {
+  shell_result result = run_shell(command + " 2>&1");
+  *out = result.out;
+  return result.status == 0;
 }
 
 bool contains(const std::vector<uint8_t>& bytes, const std::string& text) {
@@ -38,7 +35,7 @@ class DebPackage : public ::testing::Test {
     made = new temp_dir;
     unpacked_root = new temp_dir;
     deb = made->path() / ("quorvex_" QUORVEX_PROJECT_VERSION "_amd64.deb");
-    made_ok = run_shell("cd '" QUORVEX_BUILD_DIR "' && '" QUORVEX_CPACK_COMMAND "' -G DEB -B '" +
+    made_ok = shell_succeeds("cd '" QUORVEX_BUILD_DIR "' && '" QUORVEX_CPACK_COMMAND "' -G DEB -B '" +
                             made->path().string() + "' && dpkg -x '" + deb.string() + "' '" +
                             unpacked_root->path().string() + "'",
                         &made_log);
@@ -59,17 +56,17 @@ class DebPackage : public ::testing::Test {
 
 TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning) {
   std::string log;
-  EXPECT_TRUE(run_shell("bash '" QUORVEX_SOURCE_DIR "/scripts/check-package' '" + deb.string() + "'", &log)) << log;
+  EXPECT_TRUE(shell_succeeds("bash '" QUORVEX_SOURCE_DIR "/scripts/check-package' '" + deb.string() + "'", &log)) << log;
   // dpkg-shlibdeps found what the program needs: the C library at least.
-  ASSERT_TRUE(run_shell("dpkg-deb -f '" + deb.string() + "' Depends", &log)) << log;
+  ASSERT_TRUE(shell_succeeds("dpkg-deb -f '" + deb.string() + "' Depends", &log)) << log;
   EXPECT_NE(log.find("libc6 (>= "), std::string::npos) << log;
-  ASSERT_TRUE(run_shell("dpkg-deb -f '" + deb.string() + "' Maintainer", &log)) << log;
+  ASSERT_TRUE(shell_succeeds("dpkg-deb -f '" + deb.string() + "' Maintainer", &log)) << log;
   EXPECT_NE(log.find('@'), std::string::npos) << log;
 }
 
 TEST(DebChangelog, TopEntryIsTheProjectVersion) {
   std::string log;
-  ASSERT_TRUE(run_shell("dpkg-parsechangelog -S Version -l '" QUORVEX_SOURCE_DIR "/package/changelog'", &log)) << log;
+  ASSERT_TRUE(shell_succeeds("dpkg-parsechangelog -S Version -l '" QUORVEX_SOURCE_DIR "/package/changelog'", &log)) << log;
   EXPECT_EQ(log, QUORVEX_PROJECT_VERSION "\n");
 }
 

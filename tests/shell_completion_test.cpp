@@ -2,7 +2,6 @@
 // script and is asked to complete a line as after a Tab at its end.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -34,13 +33,9 @@ std::set<std::string> completions(const shell& s, const std::string& line, const
   std::string command = "cd " + quoted(folder.string()) + " && PATH=" + quoted(path) + ":\"$PATH\" " + s.command +
                         " " + quoted(line) + " 2>/dev/null";
   std::set<std::string> offered;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return offered;
-  std::string out;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  if (pclose(pipe) != 0) offered.insert("(the shell failed)");
-  std::istringstream lines(out);
+  shell_result completed = run_shell(command);
+  if (completed.status != 0) offered.insert("(the shell failed)");
+  std::istringstream lines(completed.out);
   for (std::string word; std::getline(lines, word);) offered.insert(word);
   return offered;
 }

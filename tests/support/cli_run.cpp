@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -147,5 +148,15 @@ cli_result run_cli_on_terminal(const std::vector<std::string>& arguments, const 
   }
   close(master);
   result.exit_code = wait_for_child(pid);
+  return result;
+}
+
+shell_result run_shell(const std::string& command) {
+  shell_result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, got);
+  result.status = pclose(pipe);
   return result;
 }

@@ -27,3 +27,11 @@ struct terminal_step {
 
 cli_result run_cli_on_terminal(const std::vector<std::string>& arguments, const std::vector<terminal_step>& steps,
                                const std::filesystem::path& folder = {});
+
+// A shell command run to its end: what it wrote on stdout (stderr too where
+// the command says 2>&1) and its status as pclose gives it (0: success).
+struct shell_result {
+  int status = -1;
+  std::string out;
+};
+shell_result run_shell(const std::string& command);
