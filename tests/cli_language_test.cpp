@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ namespace {
 
 using quorvex::pack::payload_writer;
 
-const char japanese[] = "ja_JP.UTF-8";
+// LANG=ja_JP.UTF-8 as a Japanese user's shell has it, for the runs of the
+// object's life.
+struct japanese_locale {
+  environment_variable all_{"LC_ALL", nullptr};
+  environment_variable language_{"LANGUAGE", nullptr};
+  environment_variable lang_{"LANG", "ja_JP.UTF-8"};
+};
 
 bool has_non_ascii(const std::string& text) {
   for (char c : text) {
@@ -63,7 +70,7 @@ TEST_F(CliLanguage, JapaneseLocaleSpeaksJapaneseWithTheSameExitCodes) {
     cli_result english = run_cli(c.arguments, dir.path());
     cli_result translated;
     {
-      environment_variable locale("LC_ALL", japanese);
+      japanese_locale locale;
       translated = run_cli(c.arguments, dir.path());
     }
     EXPECT_NE(english.exit_code, 0) << c.japanese_part;
@@ -76,7 +83,7 @@ TEST_F(CliLanguage, JapaneseLocaleSpeaksJapaneseWithTheSameExitCodes) {
 
 TEST_F(CliLanguage, HelpAndVerdictAreJapaneseToo) {
   const std::string archive = write_archive();
-  environment_variable locale("LC_ALL", japanese);
+  japanese_locale locale;
   cli_result help = run_cli({"extract", "--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("使い方: quorvex extract ARCHIVE"), std::string::npos) << help.out;
@@ -86,7 +93,7 @@ TEST_F(CliLanguage, HelpAndVerdictAreJapaneseToo) {
 }
 
 struct answer_case {
-  const char* locale;  // nullptr: the tests' English
+  bool japanese;  // else the tests' English
   std::string question;
   std::string keys;
   int exit_code;
@@ -99,22 +106,23 @@ TEST_F(CliLanguage, TheOverwriteQuestionIsAskedAndAnsweredInEitherLanguage) {
       "one.txt はすでに存在します。上書きしますか? [y]はい [n]いいえ [a]すべて上書き [N]すべてスキップ [c]キャンセル: ";
   const std::string english_question = "one.txt already exists. Overwrite it? [y]es, [n]o, [a]ll, [N]one, [c]ancel: ";
   const answer_case cases[] = {
-      {japanese, japanese_question, "はい\n", 0, "A", "aaaaa"},
-      {japanese, japanese_question, "いいえ\n", 0, "old", "aaaaa"},
-      {japanese, japanese_question, "y\n", 0, "A", "aaaaa"},
-      {japanese, japanese_question, "yes\n", 0, "A", "aaaaa"},
-      {japanese, japanese_question, "N\n", 0, "old", "aaaaa"},
-      {japanese, japanese_question, "キャンセル\n", 7, "old", ""},
-      {japanese, japanese_question, "c\n", 7, "old", ""},
-      {nullptr, english_question, "yes\n", 0, "A", "aaaaa"},
-      {nullptr, english_question, "no\n", 0, "old", "aaaaa"},
-      {nullptr, english_question, "cancel\n", 7, "old", ""},
+      {true, japanese_question, "はい\n", 0, "A", "aaaaa"},
+      {true, japanese_question, "いいえ\n", 0, "old", "aaaaa"},
+      {true, japanese_question, "y\n", 0, "A", "aaaaa"},
+      {true, japanese_question, "yes\n", 0, "A", "aaaaa"},
+      {true, japanese_question, "N\n", 0, "old", "aaaaa"},
+      {true, japanese_question, "キャンセル\n", 7, "old", ""},
+      {true, japanese_question, "c\n", 7, "old", ""},
+      {false, english_question, "yes\n", 0, "A", "aaaaa"},
+      {false, english_question, "no\n", 0, "old", "aaaaa"},
+      {false, english_question, "cancel\n", 7, "old", ""},
   };
   const std::string archive = write_archive();
   for (const answer_case& c : cases) {
     std::filesystem::remove_all(dir / "out");
     write_file(dir / "out" / "one.txt", std::string("old"));
-    environment_variable locale("LC_ALL", c.locale ? c.locale : "C.UTF-8");
+    std::optional<japanese_locale> locale;
+    if (c.japanese) locale.emplace();
     cli_result r = run_cli_on_terminal({"extract", archive, "-d", out()}, {{c.question, c.keys}});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     auto files = tree_of(dir / "out");

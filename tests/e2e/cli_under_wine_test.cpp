@@ -165,8 +165,9 @@ tool_run windows_tool_on_terminal(const std::vector<std::string>& arguments, con
   return run;
 }
 
+// In English, as the Windows runs, whatever the locale the tests run in.
 tool_run linux_tool(std::vector<std::string> arguments, const fs::path& folder) {
-  arguments.insert(arguments.begin(), QUORVEX_CLI);
+  arguments.insert(arguments.begin(), {"env", "LC_ALL=C.UTF-8", "LANGUAGE=", QUORVEX_CLI});
   return run_in(arguments, folder);
 }
 
