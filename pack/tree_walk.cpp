@@ -75,8 +75,8 @@ std::string plain_path(const std::string& path) {
   return asks_for_folder ? out + '/' : out;
 }
 
-// Something the walk came to cannot be read; it can be left out unless it
-// is the folder an input names as ".".
+// Something the walk came to cannot be read: the refusal says how to leave
+// it out, unless it has no name to match (an input such as ".").
 std::string cannot_read(const std::string& path, const std::string& error, const std::vector<std::string>& names) {
   std::string text = cannot_read(path, error);
   return names.empty() ? text : text + "; " + leave_out_advice(join(names, '/'));

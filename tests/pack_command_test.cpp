@@ -93,17 +93,19 @@ class source_date_epoch : public environment_variable {
 };
 
 // Permissions bind root only through another user: while this object lives,
-// the tests run the tool with nobody's effective user id.
+// the tests run the tool as nobody. The real user id changes too (root stays
+// the saved one, to come back): a tool whose real user is still root may not
+// read its own /proc/self/environ, where a sanitizer build finds its options.
 class as_nobody {
  public:
   as_nobody() : was_root_(geteuid() == 0) {
     if (was_root_) {
-      EXPECT_EQ(seteuid(65534), 0);
+      EXPECT_EQ(setresuid(65534, 65534, -1), 0);
     }
   }
   ~as_nobody() {
     if (was_root_) {
-      EXPECT_EQ(seteuid(0), 0);
+      EXPECT_EQ(setresuid(0, 0, -1), 0);
     }
   }
 
