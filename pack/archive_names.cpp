@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "extract/name_check.h"
+#include "pack/name_patterns.h"
 #include "pack/refusal.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"
@@ -74,12 +75,16 @@ std::string unrepresentable_part(const std::string& utf8) {
   return bad ? bad->description : std::string();
 }
 
-std::string archive_component(const std::string& utf8_component,
-                              const std::string& shown) {
+std::string leave_out_advice(const std::string& shown) {
+  return "leave it out with --exclude " + quoted_pattern_for(shown);
+}
+
+std::string archive_component(const std::string& utf8_component, const std::string& shown, bool excludable) {
   const std::string cannot = "cannot store '" + shown + "': ";
   std::optional<std::string> converted = cp932_text(utf8_component);
   if (!converted) {
-    throw refusal(cannot + unrepresentable_part(utf8_component) + " has no code page 932 form");
+    std::string way_out = excludable ? "; " + leave_out_advice(shown) + " or rename it" : "";
+    throw refusal(cannot + unrepresentable_part(utf8_component) + " has no code page 932 form" + way_out);
   }
   // A backslash, or a character that code page 932 writes as one (the yen
   // sign), would split the name into folders on extraction.
