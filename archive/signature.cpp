@@ -28,24 +28,25 @@ constexpr uint32_t table_alignment = 8;
 uint32_t u16_at(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t u32_at(const uint8_t* p) { return u16_at(p) | u16_at(p + 2) << 16; }
 
-void read_at(int32_t offset, void* buffer, int32_t count) {
-  platform_files->seek(&archive_file, offset);
-  platform_files->read_exact(&archive_file, buffer, count);
+void read_at(archive_reader* reader, int32_t offset, void* buffer, int32_t count) {
+  platform_files->seek(&reader->archive_file, offset);
+  platform_files->read_exact(&reader->archive_file, buffer, count);
   if (platform_files->io_result() != 0) report_read_failure();
 }
 
 }  // namespace
 
-bool only_signature_follows(int64_t file_length) {
+bool only_signature_follows(archive_reader* reader, int64_t file_length) {
+  const int32_t total_size = reader->total_size;
   // total_size must lie behind the program image (not negative either), so
   // that everything below is positive and nothing can overflow.
   if (total_size <= stub_size) return false;
   uint8_t field[4];
-  read_at(pe_offset_field, field, sizeof field);
+  read_at(reader, pe_offset_field, field, sizeof field);
   uint32_t pe_header = u32_at(field);
   if (pe_header > static_cast<uint32_t>(stub_size - header_read)) return false;
   uint8_t header[header_read];
-  read_at(static_cast<int32_t>(pe_header), header, header_read);
+  read_at(reader, static_cast<int32_t>(pe_header), header, header_read);
   if (u32_at(header) != pe_mark) return false;
 
   uint32_t magic = u16_at(header + optional_header);
@@ -63,10 +64,10 @@ bool only_signature_follows(int64_t file_length) {
   // In 64 bits: a file of 4 GiB or more is never taken for a shorter one.
   if (table >= file_length || table_size != file_length - table) return false;
   uint8_t padding[table_alignment] = {};
-  read_at(total_size, padding, static_cast<int32_t>(table - recorded_end));
+  read_at(reader, total_size, padding, static_cast<int32_t>(table - recorded_end));
   if (u32_at(padding) | u32_at(padding + 4)) return false;
   // The header goes on right behind total_size.
-  platform_files->seek(&archive_file, stub_size + total_size_bytes);
+  platform_files->seek(&reader->archive_file, stub_size + total_size_bytes);
   if (platform_files->io_result() != 0) report_read_failure();
   return true;
 }

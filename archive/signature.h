@@ -5,10 +5,12 @@
 #pragma once
 #include <stdint.h>
 
-// True when the bytes of archive_file from total_size up to `file_length`
+#include "archive/archive.h"
+
+// True when the bytes of the archive file from total_size up to `file_length`
 // are exactly a signature's: at most 7 zero bytes up to the 8-byte boundary,
 // then the certificate table that the program's own PE header (in the first
 // stub_size bytes) places there, reaching the end of the file. When true,
 // archive_file stands right after total_size again. A failing read ends the
 // run (report_read_failure).
-bool only_signature_follows(int64_t file_length);
+bool only_signature_follows(archive_reader* reader, int64_t file_length);

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/archive_opening.h"
+#include "archive/archive.h"
 #include "archive/archive.h"
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
 #include "decoder/decoder.h"
+#include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
 #include "pack/container.h"
 #include "pack/encoder.h"
@@ -86,16 +87,23 @@ std::vector<packed_file> pack_corpus(const fs::path& work) {
   return packed;
 }
 
-void expand_packed(const packed_file& file, void (*decode)(int32_t)) {
-  open_archive(file.archive.c_str());
-  end_of_archive = 0;
-  decoder_skip(1);
-  decode(file.size);
-  platform_files->close(&archive_file);
+using entry_decoder = void (*)(decoder_state*, int32_t, entry_sink*);
+
+// The decoder and the archive it reads, as the stub keeps them.
+decoder_state decoder;
+archive_reader reader;
+volatile uint8_t never_cancelled;
+
+// Decoded and dropped, as a skipped entry is: the decoder alone is timed.
+void expand_packed(const packed_file& file, entry_decoder decode) {
+  open_archive(&reader, file.archive.c_str());
+  decoder_attach(&decoder, &reader, &never_cancelled);
+  decode(&decoder, file.size, nullptr);
+  platform_files->close(&reader.archive_file);
   platform_files->io_result();
 }
 
-void decode_files(benchmark::State& state, const std::vector<packed_file>* files, void (*decode)(int32_t)) {
+void decode_files(benchmark::State& state, const std::vector<packed_file>* files, entry_decoder decode) {
   int64_t bytes = 0;
   for (auto _ : state) {
     for (const packed_file& f : *files) {
@@ -146,6 +154,7 @@ std::vector<model_inputs> capture_rebuild_inputs() {
 void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* inputs) {
   static list_model models[2];
   static code_table tables[2];
+  static rebuild_work work;
   int64_t points = 0;
   for (auto _ : state) {
     for (size_t i = 0; i + 1 < inputs->size(); i += 2) {
@@ -154,9 +163,9 @@ void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* in
         std::copy(std::begin(in.frequency_table), std::end(in.frequency_table), models[m].frequency_table);
         std::copy(std::begin(in.leaf_list), std::end(in.leaf_list), models[m].leaf_list);
       }
-      rebuild_list_models(&models[0], &models[1]);
-      fill_code_table(models[0].joined_children, &tables[0]);
-      fill_code_table(models[1].joined_children, &tables[1]);
+      rebuild_list_models(&work, &models[0], &models[1]);
+      fill_code_table(&work, models[0].joined_children, &tables[0]);
+      fill_code_table(&work, models[1].joined_children, &tables[1]);
     }
     points += static_cast<int64_t>(inputs->size() / 2);
   }
@@ -169,9 +178,6 @@ void rebuild_points(benchmark::State& state, const std::vector<model_inputs>* in
 
 int main(int argc, char** argv) {
   install_platform(&posix_file_layer, &quiet_front);
-  static platform_file no_output;
-  static volatile uint8_t never_cancelled;
-  decoder_attach(&no_output, &never_cancelled);
   fs::path work = fs::temp_directory_path() / "quorvex-decode-bench";
   fs::create_directories(work);
   static std::vector<packed_file> files = pack_corpus(work);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
@@ -25,7 +24,7 @@ bool starts_as_a_windows_program(const std::filesystem::path& file) {
 
 }  // namespace
 
-void open_named_archive(const std::string& archive, bool writes) {
+void open_named_archive(const std::string& archive) {
   std::error_code error;
   const std::filesystem::path file = std::filesystem::u8path(archive);
   std::filesystem::file_status status = std::filesystem::status(file, error);
@@ -42,13 +41,13 @@ void open_named_archive(const std::string& archive, bool writes) {
   if (size <= static_cast<uintmax_t>(stub_size)) {
     fail(exit_usage, archive + ": " + tr("no archive attached (nothing follows the first 25600 bytes)"));
   }
-  install_platform(writes ? &cli_file_layer : &cli_dry_file_layer, &cli_user_front);
+  install_platform(&cli_file_layer, &cli_user_front);
   cli_files_archive_path(archive);
-  if (open_archive(archive_name_for_the_logic)) fail(exit_usage, archive + ": " + tr("no archive attached"));
+  if (open_archive(&session.archive, archive_name_for_the_logic)) fail(exit_usage, archive + ": " + tr("no archive attached"));
 }
 
 void unlock_archive(const std::string& archive, const std::optional<std::string>& password) {
-  if (!archive_protected) return;
+  if (!session.archive.archive_protected) return;
   int attempts = 1;
   if (password) {
     std::string cp932;
@@ -61,7 +60,7 @@ void unlock_archive(const std::string& archive, const std::optional<std::string>
     attempts = 3;
   }
   for (int i = 0; i < attempts; ++i) {
-    if (check_password()) return;
+    if (check_password(&session.archive)) return;
   }
   end_process(exit_password);  // the wrong password has been reported
 }

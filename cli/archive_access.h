@@ -6,9 +6,9 @@
 #include <string>
 
 // Checks that `archive` is a file with something after its first 25600
-// bytes, installs the tool's file layer (the dry-run one unless the run
-// `writes`) and front, and opens the archive.
-void open_named_archive(const std::string& archive, bool writes);
+// bytes, installs the tool's file layer and front, and opens the archive as
+// the session's.
+void open_named_archive(const std::string& archive);
 
 // For a protected archive: checks `password` (UTF-8, from -p, the password
 // file or QUORVEX_PASSWORD), or up to three typed on a terminal.

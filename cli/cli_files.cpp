@@ -8,11 +8,6 @@ namespace {
 
 const file_layer& real = system_file_layer();
 
-// A dry output file has no descriptor: this handle stands for it.
-constexpr intptr_t dry_handle = -1;
-
-bool is_dry(const platform_file* file) { return file->is_open && file->handle == dry_handle; }
-
 // The archive, named by its own path (cli_files_archive_path); an I/O
 // result of opening it that the system's layer does not hold.
 std::string archive_path;
@@ -68,33 +63,6 @@ int io_result() {
   return code;
 }
 
-void dry_create_write(platform_file* file, const char*) {
-  cli_files_seen.entry_bytes = 0;
-  file->handle = dry_handle;
-  file->is_open = true;
-}
-
-void dry_write_exact(platform_file* file, const void* buffer, int32_t count) {
-  if (!is_dry(file)) return write_exact(file, buffer, count);
-  count_written(count);
-}
-
-void dry_close(platform_file* file) {
-  if (is_dry(file)) {
-    file->is_open = false;
-  } else {
-    real.close(file);
-  }
-}
-
-bool dry_set_times(platform_file* file, const file_time* c, const file_time* a, const file_time* w) {
-  return is_dry(file) || real.set_times(file, c, a, w);
-}
-
-void dry_remove(const char*) {}
-path_kind dry_find_path(const char*) { return path_absent; }
-bool dry_create_folder(const char*) { return true; }
-
 file_layer watched_layer() {
   file_layer layer = real;
   layer.length = system_file_length;
@@ -108,18 +76,6 @@ file_layer watched_layer() {
   return layer;
 }
 
-file_layer dry_layer() {
-  file_layer layer = watched_layer();
-  layer.create_write = dry_create_write;
-  layer.write_exact = dry_write_exact;
-  layer.close = dry_close;
-  layer.set_times = dry_set_times;
-  layer.remove = dry_remove;
-  layer.find_path = dry_find_path;
-  layer.create_folder = dry_create_folder;
-  return layer;
-}
-
 }  // namespace
 
 const char archive_name_for_the_logic[] = "the archive";
@@ -127,4 +83,3 @@ const char archive_name_for_the_logic[] = "the archive";
 void cli_files_archive_path(const std::string& utf8_path) { archive_path = utf8_path; }
 
 const file_layer cli_file_layer = watched_layer();
-const file_layer cli_dry_file_layer = dry_layer();

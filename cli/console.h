@@ -49,8 +49,8 @@ std::string system_error_text(int code);
 int64_t system_file_length(platform_file* file);
 
 // Is the file at `path` (a path of that layer; a symbolic link there is not
-// followed) the archive being read? No entry may replace it.
-bool system_file_is_archive(const char* path);
+// followed) the open `archive`, or a hard link to it? No entry may replace it.
+bool system_file_is_archive(const platform_file* archive, const char* path);
 
 // stdin, stdout or stderr is an interactive terminal (a console).
 bool console_is_terminal(FILE* stream);

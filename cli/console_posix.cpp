@@ -50,7 +50,7 @@ std::string system_error_text(int code) {
 
 int64_t system_file_length(platform_file* file) { return posix_file_layer.length(file); }
 
-bool system_file_is_archive(const char* path) { return posix_files_is_being_read(path); }
+bool system_file_is_archive(const platform_file*, const char* path) { return posix_files_is_being_read(path); }
 
 bool console_is_terminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 

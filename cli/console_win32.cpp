@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "archive/archive.h"
 #include "cli/console.h"
 #include "extract/extract.h"
 #include "host/win32/wide_text.h"
@@ -149,10 +148,10 @@ int64_t system_file_length(platform_file* file) {
 
 // Same volume and file index: the archive itself, or a hard link to it,
 // which CREATE_ALWAYS would empty.
-bool system_file_is_archive(const char* path) {
+bool system_file_is_archive(const platform_file* archive_file, const char* path) {
   BY_HANDLE_FILE_INFORMATION archive = {}, there = {};
-  if (!archive_file.is_open ||
-      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(archive_file.handle), &archive)) {
+  if (!archive_file->is_open ||
+      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(archive_file->handle), &archive)) {
     return false;
   }
   HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -1,7 +1,7 @@
 // quorvex list | test | extract: the stub's own reader, decoder and
-// extraction run behind a terminal front. list and test run the extraction
-// over the dry-run file layer, so they read and decode everything and write
-// nothing.
+// extraction run behind a terminal front. list and test read and decode
+// every entry through the reader and make nothing; extract runs the stub's
+// extraction loop.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@
 #include "cli/print.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
-#include "decoder/decoder_state.h"
+#include "extract/entry_reader.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
 #include "host/translation.h"
@@ -191,7 +191,7 @@ std::string take(command which, arguments& a, bool* have_archive, const option_f
   return "";
 }
 
-struct run_record {
+struct run_tally {
   command which = command::extract;
   bool json = false;
   bool quiet = false;
@@ -200,42 +200,59 @@ struct run_record {
   // The chosen file entry decoded last, for the check of its length.
   std::optional<std::string> unchecked_name;
   int64_t unchecked_size = 0;
-} run;
+} tally;
 
 // The decoder tests the recorded size between symbols only, so the last
 // match of a file can carry it past that size; the stub writes every byte
 // decoded, and so does extract. Such a file is no failure: test and extract
 // both warn, and go on.
 void check_decoded_length() {
-  if (!run.unchecked_name) return;
-  int64_t decoded = decoder.output_position;
-  if (!cancel_requested && decoded != run.unchecked_size && !run.quiet) {
+  if (!tally.unchecked_name) return;
+  int64_t decoded = decoded_length(session.decoder.get());
+  if (!session.run.cancel_requested && decoded != tally.unchecked_size && !tally.quiet) {
     report(tr("warning: {0}: the entry {1} decodes to {2} bytes, but its record says {3}; extract writes all {2}, "
               "as the stub does",
-              {session.archive_shown, shown_text(run.unchecked_name->c_str(), true), std::to_string(decoded),
-               std::to_string(run.unchecked_size)}));
+              {session.archive_shown, shown_text(tally.unchecked_name->c_str(), true), std::to_string(decoded),
+               std::to_string(tally.unchecked_size)}));
   }
-  run.unchecked_name.reset();
+  tally.unchecked_name.reset();
 }
 
-bool choose_entry(bool is_folder) {
-  if (interrupted()) cancel_requested = 1;
+bool choose_entry(extraction_run* run) {
+  if (interrupted()) run->cancel_requested = 1;
   check_decoded_length();
-  const char* name = text_c_str(&previous_name);
-  std::string listed = is_folder ? folder_of_entry(name) : name;
-  bool chosen = run.selection->chooses(utf8_text(listed.c_str(), true));
-  if (chosen && is_folder) {
-    ++run.folders;
+  const entry_record& record = run->record;
+  const char* name = text_c_str(&record.previous_name);
+  std::string listed = record.is_folder ? folder_of_entry(name) : name;
+  bool chosen = tally.selection->chooses(utf8_text(listed.c_str(), true));
+  if (chosen && record.is_folder) {
+    ++tally.folders;
     if (session.verbose) print_line(stdout, shown_text(listed.c_str(), true) + "/");
   } else if (chosen) {
-    ++run.files;
-    run.bytes += static_cast<uint32_t>(expanded_size);
-    run.unchecked_name = name;
-    run.unchecked_size = static_cast<uint32_t>(expanded_size);
+    ++tally.files;
+    tally.bytes += static_cast<uint32_t>(record.expanded_size);
+    tally.unchecked_name = name;
+    tally.unchecked_size = static_cast<uint32_t>(record.expanded_size);
   }
-  if (chosen && run.which == command::list) print_entry(run.json, is_folder);
+  if (chosen && tally.which == command::list) print_entry(tally.json);
   update_progress();
   return chosen;
+}
+
+// A chosen file's bytes, decoded by list and test, are only counted.
+void count_bytes(entry_sink*, const uint8_t*, int32_t count) { cli_files_seen.bytes_written += count; }
+
+// list and test: every entry read and decoded through the reader, nothing
+// made. Their destination exists only in name, for the length of paths.
+void read_every_entry() {
+  extraction_run& run = session.run;
+  entry_sink counter = {count_bytes};
+  decoder_attach(run.decoder, run.reader, &run.cancel_requested);
+  while (!run.cancel_requested && read_next_record(run.reader, session.destination_text.c_str(), &run.record)) {
+    bool chosen = choose_entry(&run);
+    if (!run.record.is_folder) read_entry_data(run.decoder, &run.record, chosen ? &counter : nullptr);
+  }
+  close_archive(run.reader);
 }
 
 int run_command(command which, int argc, char** argv) {
@@ -255,51 +272,54 @@ int run_command(command which, int argc, char** argv) {
   if (!choose_password(a.password, &password, &problem)) fail(exit_usage, problem);
 
   install_interrupt_handler();
-  run.which = which;
-  run.json = a.json;
-  run.quiet = a.quiet;
-  run.selection.emplace(a.patterns, a.excludes);
+  tally.which = which;
+  tally.json = a.json;
+  tally.quiet = a.quiet;
+  tally.selection.emplace(a.patterns, a.excludes);
   if (a.overwrite) session.overwrite = *a.overwrite;
   session.archive_shown = a.archive;
   session.terminal = console_is_terminal(stdin) && console_is_terminal(stderr);
   session.progress = which != command::list && !a.quiet && console_redraws_lines();
   session.verbose = a.verbose;
-  open_named_archive(a.archive, which == command::extract);
+  open_named_archive(a.archive);
   if (which == command::list) print_header(a.json);
   unlock_archive(a.archive, password);
-  // list and test make nothing: their destination exists only in name.
+
+  start_progress(session.progress);
   if (which == command::extract) {
     extract_destination destination = destination_for(a.directory);
     session.destination_text = destination.logic_text;
     session.destination_shown = destination.shown;
+    session.run.entry_chooser = choose_entry;
+    extract_all(&session.run, session.destination_text.c_str());
+  } else {
+    read_every_entry();
   }
-
-  entry_chooser = choose_entry;
-  start_progress(session.progress);
-  extract_all(session.destination_text.c_str());
   check_decoded_length();
   stop_progress();
   std::fflush(stdout);
 
-  if (cancel_requested) {
-    std::string entry = shown_text(text_c_str(&previous_name), true);
+  if (session.run.cancel_requested) {
+    const byte_string& name = session.record().previous_name;
+    std::string entry = shown_text(text_c_str(&name), true);
     if (which != command::extract) {
-      report(previous_name.length ? tr("cancelled at the entry {0}", {entry}) : tr("cancelled"));
-    } else if (previous_name.length) {
+      report(name.length ? tr("cancelled at the entry {0}", {entry}) : tr("cancelled"));
+    } else if (name.length) {
       report(tr("cancelled at the entry {0}; a file left half-written is deleted, the entries before it stay", {entry}));
     } else {
       report(tr("cancelled; a file left half-written is deleted, the entries before it stay"));
     }
     return exit_cancelled;
   }
-  std::vector<std::string> unmatched = run.selection->unmatched();
+  std::vector<std::string> unmatched = tally.selection->unmatched();
   for (const std::string& pattern : unmatched) {
     report(tr("{0}: no entry matches the pattern {1}", {a.archive, pattern}));
   }
   if (!unmatched.empty()) return exit_usage;
   if (which == command::test && !a.quiet) {
     print_line(stdout, tr("{0}: sound: {1} files, {2} folders, {3} bytes",
-                          {a.archive, std::to_string(run.files), std::to_string(run.folders), std::to_string(run.bytes)}));
+                          {a.archive, std::to_string(tally.files), std::to_string(tally.folders),
+                           std::to_string(tally.bytes)}));
   }
   return exit_success;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/failure_exits.h"
+#include "platform/failure_exits.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
@@ -28,11 +28,13 @@ namespace {
 
 int pending_exit;
 
-void on_interrupt() { cancel_requested = 1; }
+void on_interrupt() { session.run.cancel_requested = 1; }
+
+const byte_string& entry_name() { return session.record().previous_name; }
 
 // A folder entry's name ends in "\.": it shows as "docs/".
 std::string entry_shown() {
-  std::string shown = shown_text(text_c_str(&previous_name), true);
+  std::string shown = shown_text(text_c_str(&entry_name()), true);
   if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, "/.") == 0) shown.pop_back();
   return shown;
 }
@@ -66,7 +68,7 @@ std::string path_shown(const char* cp932_path) {
 
 // Where the run was when something failed: the entry read last.
 std::string at_entry() {
-  if (previous_name.length == 0) return "";
+  if (entry_name().length == 0) return "";
   return tr(" (at the entry {0})", {entry_shown()});
 }
 
@@ -81,6 +83,7 @@ std::string error_text() {
 // length the rule compared with means nothing: that is said instead.
 std::string length_mismatch_text(message_id id) {
   std::string why = session.not_quorvex;
+  const int32_t total_size = session.archive.total_size;
   if (why.empty() && total_size <= stub_size + total_size_bytes) {
     why = tr("the length recorded after its first 25600 bytes ({0}) cannot be an archive's",
              {std::to_string(total_size)});
@@ -123,8 +126,8 @@ std::string text_of(message_id id, const char* detail) {
       return archive_text(tr("the archive cannot be read: it ends too early or the file is unreadable") + at_entry());
     case message_damaged:
     {
-      std::string block = std::to_string(archive_stream.stream_position / block_data_size + 1);
-      return archive_text((archive_protected
+      std::string block = std::to_string(archive_payload_position(&session.archive) / block_data_size + 1);
+      return archive_text((session.archive.archive_protected
                                ? tr("the archive is damaged: block {0} fails its CRC check (or the password is not "
                                     "the archive's)",
                                     {block})
@@ -137,7 +140,7 @@ std::string text_of(message_id id, const char* detail) {
     case message_wrong_password:
       return archive_text(tr("wrong password"));
     case message_write_failure:
-      return tr("cannot write {0}", {path_shown(text_c_str(&full_path))}) + error_text();
+      return tr("cannot write {0}", {path_shown(text_c_str(&session.record().full_path))}) + error_text();
     case message_folder_failure:
       return tr("cannot make the folder {0}: something that is not a folder is in the way, or it cannot be created",
                 {path_shown(d)});
@@ -163,7 +166,7 @@ std::string text_of(message_id id, const char* detail) {
 // Whatever --overwrite says, the archive being read is never replaced by
 // one of its own entries: the user's copy would be gone.
 void refuse_the_archive_itself(const char* path) {
-  if (!system_file_is_archive(path)) return;
+  if (!system_file_is_archive(&session.archive.archive_file, path)) return;
   pending_exit = exit_not_written;
   report(tr("{0} is the archive being read: no entry replaces it, whatever --overwrite says", {path_shown(path)}));
   abort_run();
@@ -233,7 +236,7 @@ void show_status(status_id id, const char*) {
 
 void pump_one_message() {
   // A Ctrl-C that came before the run cleared the flag still counts.
-  if (console_interrupted()) cancel_requested = 1;
+  if (console_interrupted()) session.run.cancel_requested = 1;
   update_progress();
 }
 

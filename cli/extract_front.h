@@ -4,14 +4,23 @@
 // the exit code. Questions and the password are asked on the terminal, or
 // answered by the command line when there is none.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "archive/archive.h"
+#include "decoder/decoder_state.h"
+#include "extract/run_state.h"
 #include "platform/platform.h"
 
 enum class overwrite_policy { ask, always, never };
 
 struct cli_session {
+  cli_session() {
+    run.reader = &archive;
+    run.decoder = decoder.get();
+  }
+
   std::string archive_shown;  // the archive's path as given
   overwrite_policy overwrite = overwrite_policy::ask;
   std::optional<std::string> password;  // code page 932, from -p, the file or the environment
@@ -25,6 +34,13 @@ struct cli_session {
   // Why the file cannot be a Quorvex file, by its first bytes; empty when
   // it may be one.
   std::string not_quorvex;
+
+  // The archive, its decoder and the run over its entries.
+  archive_reader archive = {};
+  std::unique_ptr<decoder_state> decoder = std::make_unique<decoder_state>();
+  extraction_run run = {};
+  // The entry read last (the run's record).
+  const entry_record& record() const { return run.record; }
 };
 extern cli_session session;
 

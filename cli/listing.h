@@ -9,5 +9,5 @@ std::string folder_of_entry(const std::string& name);
 
 // The archive's comment (from the session), launch target and protection.
 void print_header(bool json);
-// The entry the extraction run has just read (its record in run_state.h).
-void print_entry(bool json, bool is_folder);
+// The entry the run has just read (the session's record).
+void print_entry(bool json);

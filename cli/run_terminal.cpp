@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/console.h"
+#include "cli/extract_front.h"
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
-#include "extract/run_state.h"
 #include "host/translation.h"
 
 namespace {
@@ -33,7 +32,7 @@ std::string amount_text(int64_t bytes) {
 void start_progress(bool shown) {
   progress_shown = shown;
   // The archive's own length: a signature after it is never read.
-  progress = std::make_unique<progress_bar>(int64_t{total_size} - stub_size, shown);
+  progress = std::make_unique<progress_bar>(int64_t{session.archive.total_size} - stub_size, shown);
   progress_position = stub_size;
 }
 
@@ -46,7 +45,7 @@ void update_progress() {
   progress_position = cli_files_seen.archive_position;
   if (progress->redraw_due()) {
     progress->begin(tr("{0} written", {amount_text(cli_files_seen.bytes_written)}) + "  " +
-                    shown_text(text_c_str(&previous_name), true));
+                    shown_text(text_c_str(&session.record().previous_name), true));
   }
   progress->advance(read);
 }

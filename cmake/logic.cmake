@@ -2,7 +2,7 @@
 # the stand-alone fuzz build (tests/fuzz/CMakeLists.txt). QUORVEX_ROOT is the
 # project's root.
 #
-#   quorvex_logic  archive/, decoder/, extract/, app/ and platform/: no C++
+#   quorvex_logic  archive/, decoder/, extract/ and platform/: no C++
 #                  runtime (no exceptions, no RTTI, no allocating standard
 #                  containers)
 #   quorvex_texts  platform/texts.cpp, the extractor's texts: the one source
@@ -10,11 +10,12 @@
 #                  with QUORVEX_CP932_TEXT_FLAGS. A build whose compiler has
 #                  no such character set (clang) gives the object made
 #                  elsewhere in QUORVEX_TEXTS_OBJECT.
-#   quorvex_posix  the POSIX platform layer, for builds that are not Windows
+#   quorvex_posix  the POSIX platform layer, for builds that are not Windows:
+#                  no C++ runtime either
 #
-# QUORVEX_POSIX_HOST_SOURCES: what the maker asks of the system
-# (host/host_system.h) and the texts in the user's language
-# (host/translation.h) on POSIX, built with the maker, which may use the
+# QUORVEX_POSIX_HOST_SOURCES: the host tools' system layer on POSIX
+# (host/host_system.h, host/cp932_text.h) and the texts in the user's
+# language (host/translation.h), built with the maker, which may use the
 # C++ library.
 
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
@@ -24,15 +25,16 @@ include(${QUORVEX_ROOT}/cmake/source_lists.cmake)
 
 set(QUORVEX_LOGIC_SOURCES
     platform/byte_string.cpp platform/cp932_step.cpp platform/platform.cpp
-    archive/block_reader.cpp archive/crc16.cpp archive/header.cpp archive/password_check.cpp archive/signature.cpp
+    archive/archive_opening.cpp archive/block_reader.cpp archive/crc16.cpp archive/failure_exits.cpp archive/header.cpp
+    archive/password_check.cpp archive/signature.cpp
     decoder/code_table.cpp decoder/code_tree.cpp decoder/fast_symbols.cpp decoder/output_window.cpp
     decoder/symbol_decoder.cpp
-    extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp
-    app/archive_opening.cpp app/failure_exits.cpp)
+    extract/entry_reader.cpp extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp)
 set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
-set(QUORVEX_POSIX_SOURCES host/posix/cp932_text.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
-set(QUORVEX_POSIX_HOST_SOURCES host/posix/host_system.cpp host/translation.cpp host/posix/translation.cpp)
-quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;app;platform/posix;host;host/posix"
+set(QUORVEX_POSIX_SOURCES platform/posix/cp932_iconv.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
+set(QUORVEX_POSIX_HOST_SOURCES host/posix/cp932_text.cpp host/posix/host_system.cpp host/translation.cpp
+    host/posix/translation.cpp)
+quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;platform/posix;host;host/posix"
                      ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES}
                      ${QUORVEX_POSIX_HOST_SOURCES})
 foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES QUORVEX_POSIX_HOST_SOURCES)

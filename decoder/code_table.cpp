@@ -2,17 +2,12 @@
 
 #include <string.h>
 
-namespace {
-
-// The internal nodes of the depth being filled and of the next one, each as
-// its node number (low half) and the path bits that lead to it (high half):
-// a walk down the tree one depth at a time, never deeper than the table.
-uint32_t walk_queue[code_symbols];
+// The walk queue (rebuild_work) goes down the tree one depth at a time,
+// never deeper than the table.
 static_assert(root_node <= 0xFFFF && table_bits <= 16, "a node number and its path share a queue entry");
 
-}  // namespace
-
-void fill_code_table(const joined_pair joined_children[code_symbols - 1], code_table* table) {
+void fill_code_table(rebuild_work* work, const joined_pair joined_children[code_symbols - 1], code_table* table) {
+  uint32_t* const walk_queue = work->walk_queue;
   // After depth d the first 2^d entries decode d bits. Going one deeper
   // doubles them, then the two children of every internal node of depth d
   // overwrite the two copies of its entry. No loop depends on a code length.

@@ -41,5 +41,6 @@ struct code_table {
   uint16_t entry[table_size];
 };
 
-// Fills the table from a tree given as its joined nodes' children.
-void fill_code_table(const joined_pair joined_children[code_symbols - 1], code_table* table);
+// Fills the table from a tree given as its joined nodes' children, walking
+// the tree in `work`.
+void fill_code_table(rebuild_work* work, const joined_pair joined_children[code_symbols - 1], code_table* table);

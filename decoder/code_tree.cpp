@@ -139,8 +139,6 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   memcpy(children_b, b.child, sizeof b.child);
 }
 
-rebuild_work decoder_work;
-
 }  // namespace
 
 void rebuild_code_trees(rebuild_work* work, const int32_t frequency_table_a[code_symbols],
@@ -152,22 +150,10 @@ void rebuild_code_trees(rebuild_work* work, const int32_t frequency_table_a[code
   join_two_lists(work, leaf_list_a, children_a, leaf_list_b, children_b);
 }
 
-void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
-                        joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
-                        int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]) {
-  rebuild_code_trees(&decoder_work, frequency_table_a, leaf_list_a, children_a, frequency_table_b, leaf_list_b,
-                     children_b);
-}
-
 void rebuild_code_tree(rebuild_work* work, const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]) {
   // The same tree twice: the second sort finds the list sorted.
   rebuild_code_trees(work, frequency_table, leaf_list, children, frequency_table, leaf_list, children);
-}
-
-void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                       joined_pair children[code_symbols - 1]) {
-  rebuild_code_tree(&decoder_work, frequency_table, leaf_list, children);
 }
 
 void reset_list_model(list_model* model) {
@@ -177,11 +163,11 @@ void reset_list_model(list_model* model) {
   }
 }
 
-void rebuild_list_model(list_model* model) {
-  rebuild_code_tree(model->frequency_table, model->leaf_list, model->joined_children);
+void rebuild_list_model(rebuild_work* work, list_model* model) {
+  rebuild_code_tree(work, model->frequency_table, model->leaf_list, model->joined_children);
 }
 
-void rebuild_list_models(list_model* a, list_model* b) {
-  rebuild_code_trees(a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table, b->leaf_list,
+void rebuild_list_models(rebuild_work* work, list_model* a, list_model* b) {
+  rebuild_code_trees(work, a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table, b->leaf_list,
                      b->joined_children);
 }

@@ -45,29 +45,28 @@ struct tree_work {
   int16_t child[2 * (code_symbols - 1)];
 };
 
-// The working arrays of a rebuild of two trees. The decoder rebuilds in one
-// of its own; a program that rebuilds on several threads gives each its own.
+// The working arrays of a rebuild point: the rebuild of two trees and the
+// fill of their lookup tables (decoder/code_table.h). The decoder has one of
+// its own; a program that rebuilds on several threads gives each its own.
 struct rebuild_work {
   tree_work tree[2];
   // Positions of the entries that the sort moves forward.
   int16_t mover_at[code_symbols];
+  // The internal nodes of the depth a table fill is at and of the next one,
+  // each as its node number (low half) and the path bits that lead to it
+  // (high half).
+  uint32_t walk_queue[code_symbols];
 };
 
 // The rebuild: a stable sort of `leaf_list` (the symbols, heaviest first,
 // as the previous rebuild left them) by descending count, then 511 joins of
 // the last two entries of the list (the first of the two becomes child0),
 // each new node placed behind every entry at least as heavy. The joined
-// nodes' children go to `children`. Each form without `work` rebuilds in
-// the decoder's work area; with it, in the caller's.
-void rebuild_code_tree(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                       joined_pair children[code_symbols - 1]);
+// nodes' children go to `children`. It works in `work`.
 void rebuild_code_tree(rebuild_work* work, const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
                        joined_pair children[code_symbols - 1]);
 // Two trees rebuilt at once, as the decoder's two codes are at a rebuild
 // point: the same as two calls, in about the time of one.
-void rebuild_code_trees(const int32_t frequency_table_a[code_symbols], int16_t leaf_list_a[code_symbols],
-                        joined_pair children_a[code_symbols - 1], const int32_t frequency_table_b[code_symbols],
-                        int16_t leaf_list_b[code_symbols], joined_pair children_b[code_symbols - 1]);
 void rebuild_code_trees(rebuild_work* work, const int32_t frequency_table_a[code_symbols],
                         int16_t leaf_list_a[code_symbols], joined_pair children_a[code_symbols - 1],
                         const int32_t frequency_table_b[code_symbols], int16_t leaf_list_b[code_symbols],
@@ -88,5 +87,5 @@ struct list_model {
 
 // Counts 1 and the identity order: the state at the start of every entry.
 void reset_list_model(list_model* model);
-void rebuild_list_model(list_model* model);
-void rebuild_list_models(list_model* a, list_model* b);
+void rebuild_list_model(rebuild_work* work, list_model* model);
+void rebuild_list_models(rebuild_work* work, list_model* a, list_model* b);

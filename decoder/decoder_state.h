@@ -1,5 +1,6 @@
-// The decoder's whole state between its calls, in one struct: where its bytes
-// go, the output window, the two codes of the entry and the bit reader. The
+// The decoder's whole state between its calls, in one struct: where its bits
+// come from and its bytes go, the output window, the two codes of the entry,
+// the bit reader and the work area of its rebuilds. The
 // state machine of an entry (symbol_decoder.cpp), its hot loop
 // (fast_symbols.cpp) and the output window (output_window.cpp) share it.
 #pragma once
@@ -8,7 +9,7 @@
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
-#include "platform/platform.h"
+#include "decoder/decoder.h"
 
 // The output window: the entry's bytes on their way to the output file,
 // written in 32768-byte pieces while the last 8192 bytes stay for later
@@ -20,11 +21,11 @@ static_assert(window_history == code_symbols << distance_bits, "the history hold
 
 struct decoder_state {
   // Set by decoder_attach before the first entry.
-  platform_file* output;          // where the entries' bytes go
+  archive_reader* input;           // where the bits come from
   const volatile uint8_t* cancel;  // nonzero: stop after the symbol at hand
 
-  // 1: the current entry is decoded but nothing is written.
-  uint8_t skip;
+  // Where the current entry's bytes go; null: nowhere (decoded all the same).
+  entry_sink* sink;
   // The coded byte in use, shifted so that its next bit is bit 0, and how many
   // of its bits are used up (0: the next bit needs a new byte).
   uint8_t bit_buffer;
@@ -53,16 +54,17 @@ struct decoder_state {
   list_model first_model;
   code_table first_table;
 
+  // The work area of the rebuild points.
+  rebuild_work work;
+
   uint8_t window_buffer[window_size];
 };
 
-extern decoder_state decoder;
-
-uint8_t read_bit();
+uint8_t read_bit(decoder_state* decoder);
 
 // Decodes symbols from the current block through the lookup tables, while
 // the next symbol's bits surely lie in bytes that may be taken without a
 // block read, up to `stop_count` symbols, `expanded_size` bytes or a cancel.
 // The first symbol goes without those tests. Leaves the bit reader as if
 // every bit had come through read_bit. Returns false when it decoded nothing.
-bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count);
+bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count);

@@ -122,31 +122,31 @@ inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
 }
 
 // Leaves the block reader and the bit reader as read_bit would have: the
-// bytes that hold used bits are read, the last of them is the byte in use.
-void settle_input(int32_t block_start, uint32_t cursor) {
-  archive_stream.stream_position = block_start + static_cast<int32_t>((cursor + 7) >> 3);
+// bytes that hold used bits are taken, the last of them is the byte in use.
+void settle_input(decoder_state* decoder, const uint8_t* block, uint32_t cursor) {
+  archive_input_taken(decoder->input, static_cast<int32_t>((cursor + 7) >> 3));
   uint8_t used = static_cast<uint8_t>(cursor & 7);
-  decoder.bit_count = used;
-  decoder.bit_buffer = used ? static_cast<uint8_t>(archive_stream.block_buffer[cursor >> 3] >> used) : 0;
+  decoder->bit_count = used;
+  decoder->bit_buffer = used ? static_cast<uint8_t>(block[cursor >> 3] >> used) : 0;
 }
 
 }  // namespace
 
-bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
-  archive_stream_state& stream = archive_stream;
-  decoder_state& state = decoder;
-  int32_t offset = stream.stream_position & (block_data_size - 1);
+bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
+  decoder_state& state = *decoder;
+  const archive_input input = archive_input_of(state.input);
+  int32_t offset = input.next;
   // At offset 0 the next byte needs a block read (or the current byte was the
   // block's last): read_bit's business.
   if (offset == 0) return false;
-  // Bit position in block_buffer of the next bit; the byte in use is the one
+  // Bit position in the block of the next bit; the byte in use is the one
   // before `offset`.
   uint32_t used = state.bit_count;
   uint32_t cursor = used ? static_cast<uint32_t>(offset - 1) * 8 + used : static_cast<uint32_t>(offset) * 8;
-  const uint8_t* bytes = stream.block_buffer;
+  const uint8_t* bytes = input.block;
   // A symbol may start at most in byte `last_start`: then all its bits lie
   // before the block's last data byte, and every byte loaded in the buffer.
-  int32_t last_start = stream.block_length - 1 - 1 - symbol_bytes;
+  int32_t last_start = input.end - 1 - symbol_bytes;
   if (last_start > block_read_size - 1 - refill_reach) last_start = block_read_size - 1 - refill_reach;
   if (static_cast<int32_t>(cursor >> 3) > last_start) return false;
   // The cursor lies at most `count` bits before the refill pointer, so a
@@ -165,7 +165,6 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
   int32_t* main_counts = state.main_model.frequency_table;
   int32_t* distance_counts = state.distance_model.frequency_table;
   const volatile uint8_t* cancel = state.cancel;
-  int32_t block_start = stream.stream_position - offset;
   int32_t count = state.symbol_count;
   // Bytes produced are counted by the output pointer: the position of `out`
   // is (out - window_buffer) + base.
@@ -198,7 +197,7 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
       if (__builtin_expect(s < first_length_symbol, 1)) {
         if (__builtin_expect(out == window_end, 0)) {
           state.output_position = static_cast<int32_t>(out - window_buffer) + base;
-          window_shift();
+          window_shift(decoder);
           base = state.window_base;
           out = window_buffer + (state.output_position - base);
           entry_end = reinterpret_cast<uintptr_t>(window_buffer) + static_cast<uint32_t>(expanded_size - base);
@@ -225,7 +224,7 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
       if (match_distance > static_cast<int32_t>(out - window_buffer) + base) {
         state.symbol_count = count + (run - left);
         state.output_position = static_cast<int32_t>(out - window_buffer) + base;
-        settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
+        settle_input(decoder, bytes, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
         report_damaged_archive();
       }
       if (window_end - out >= match_length + copy_overrun) {
@@ -233,7 +232,7 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
         out += match_length;
       } else {
         state.output_position = static_cast<int32_t>(out - window_buffer) + base;
-        window_copy(match_distance, match_length);
+        window_copy(decoder, match_distance, match_length);
         base = state.window_base;
         out = window_buffer + (state.output_position - base);
         entry_end = reinterpret_cast<uintptr_t>(window_buffer) + static_cast<uint32_t>(expanded_size - base);
@@ -248,6 +247,6 @@ bool decode_fast_symbols(int32_t expanded_size, int32_t stop_count) {
 
   state.symbol_count = count;
   state.output_position = static_cast<int32_t>(out - window_buffer) + base;
-  settle_input(block_start, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
+  settle_input(decoder, bytes, static_cast<uint32_t>(in.ahead - bytes) * 8 - in.count);
   return true;
 }

@@ -9,25 +9,18 @@
 #include "decoder/output_window.h"
 #include "platform/failure_exits.h"
 
-decoder_state decoder;
-
-void decoder_attach(platform_file* output, const volatile uint8_t* cancel) {
-  decoder.output = output;
-  decoder.cancel = cancel;
+void decoder_attach(decoder_state* decoder, archive_reader* input, const volatile uint8_t* cancel) {
+  decoder->input = input;
+  decoder->cancel = cancel;
 }
 
-void decoder_skip(uint8_t skip) { decoder.skip = skip; }
-
-uint8_t read_bit() {
-  decoder_state& d = decoder;
-  if (d.bit_count == 0) d.bit_buffer = next_archive_byte();
-  uint8_t bit = d.bit_buffer & 1;
-  d.bit_buffer >>= 1;
-  d.bit_count = (d.bit_count + 1) & 7;
+uint8_t read_bit(decoder_state* d) {
+  if (d->bit_count == 0) d->bit_buffer = next_archive_byte(d->input);
+  uint8_t bit = d->bit_buffer & 1;
+  d->bit_buffer >>= 1;
+  d->bit_count = (d->bit_count + 1) & 7;
   return bit;
 }
-
-void pump_one_message() { platform_front->pump_one_message(); }
 
 namespace {
 
@@ -35,8 +28,8 @@ namespace {
 // from. Counts only grow within an entry, and every entry starts from the
 // same counts and order (total 512), so an equal total means the same counts
 // and order, hence the same tree: that rebuild is skipped.
-void rebuild_trees() {
-  decoder_state& state = decoder;
+void rebuild_trees(decoder_state* decoder) {
+  decoder_state& state = *decoder;
   list_model* models[2] = {&state.main_model, &state.distance_model};
   code_table* tables[2] = {&state.main_table, &state.distance_table};
   int32_t to_build[2];
@@ -52,8 +45,8 @@ void rebuild_trees() {
     }
     if (!state.first_tree_made) {
       reset_list_model(&state.first_model);
-      rebuild_list_model(&state.first_model);
-      fill_code_table(state.first_model.joined_children, &state.first_table);
+      rebuild_list_model(&state.work, &state.first_model);
+      fill_code_table(&state.work, state.first_model.joined_children, &state.first_table);
       state.first_tree_made = true;
     }
     // Counts 1 and the order of a fresh entry: a sort would leave the list
@@ -63,57 +56,64 @@ void rebuild_trees() {
   }
   if (builds == 0) return;
   // One tree alone goes through the two-tree rebuild as both.
-  rebuild_list_models(models[to_build[0]], models[to_build[builds - 1]]);
-  for (int32_t b = 0; b < builds; ++b) fill_code_table(models[to_build[b]]->joined_children, tables[to_build[b]]);
+  rebuild_list_models(&state.work, models[to_build[0]], models[to_build[builds - 1]]);
+  for (int32_t b = 0; b < builds; ++b) {
+    fill_code_table(&state.work, models[to_build[b]]->joined_children, tables[to_build[b]]);
+  }
 }
 
-int32_t walk_tree(const list_model& model) {
+int32_t walk_tree(decoder_state* decoder, const list_model& model) {
   int32_t node = root_node;
   do {
-    node = model.joined_children[node - code_symbols][read_bit()];
+    node = model.joined_children[node - code_symbols][read_bit(decoder)];
   } while (node >= code_symbols);
   return node;
 }
 
-int32_t read_extra_bits(int count) {
+int32_t read_extra_bits(decoder_state* decoder, int count) {
   int32_t value = 0;
-  for (int i = 0; i < count; ++i) value |= read_bit() << i;
+  for (int i = 0; i < count; ++i) value |= read_bit(decoder) << i;
   return value;
 }
 
-void decode_symbol_bitwise() {
-  decoder_state& state = decoder;
-  int32_t s = walk_tree(state.main_model);
+void decode_symbol_bitwise(decoder_state* decoder) {
+  decoder_state& state = *decoder;
+  int32_t s = walk_tree(decoder, state.main_model);
   ++state.main_model.frequency_table[s];
   if (s < first_length_symbol) {
-    window_put(static_cast<uint8_t>(s));
+    window_put(decoder, static_cast<uint8_t>(s));
   } else {
     int32_t match_length = s - length_bias;
-    if (s == long_match_symbol) match_length += read_extra_bits(long_match_bits);
-    int32_t d = walk_tree(state.distance_model);
+    if (s == long_match_symbol) match_length += read_extra_bits(decoder, long_match_bits);
+    int32_t d = walk_tree(decoder, state.distance_model);
     ++state.distance_model.frequency_table[d];
-    int32_t match_distance = (d << distance_bits) + read_extra_bits(distance_bits) + 1;
+    int32_t match_distance = (d << distance_bits) + read_extra_bits(decoder, distance_bits) + 1;
     // Before the entry's first byte lies nothing a sound archive refers to.
     if (match_distance > state.output_position) report_damaged_archive();
-    window_copy(match_distance, match_length);
+    window_copy(decoder, match_distance, match_length);
   }
   ++state.symbol_count;
 }
 
 }  // namespace
 
-void expand_entry(int32_t expanded_size) {
-  decoder_state& state = decoder;
+void expand_entry(decoder_state* decoder, int32_t expanded_size, entry_sink* sink) {
+  decoder_state& state = *decoder;
+  state.sink = sink;
   state.bit_count = 0;
-  window_reset();
+  window_reset(decoder);
   reset_list_model(&state.main_model);
   reset_list_model(&state.distance_model);
   state.symbol_count = 0;
   while (state.output_position < expanded_size && *state.cancel == 0) {
     if (is_rebuild_point(state.symbol_count)) {
-      rebuild_trees();
-      pump_one_message();
+      rebuild_trees(decoder);
+      // The only moment the user interface is served (and a Cancel click
+      // lands) while an entry is decoded.
+      platform_front->pump_one_message();
     }
-    if (!decode_fast_symbols(expanded_size, next_rebuild_point(state.symbol_count))) decode_symbol_bitwise();
+    if (!decode_fast_symbols(decoder, expanded_size, next_rebuild_point(state.symbol_count))) {
+      decode_symbol_bitwise(decoder);
+    }
   }
 }

@@ -5,10 +5,11 @@
 #include "extract/run_state.h"
 #include "platform/byte_string.h"
 
-// Extracts every entry of the block stream under `destination_folder` (a
-// folder text: it ends in a backslash). Returns after the last entry or a
-// cancel (cancel_requested tells which); never returns on a failure.
-void extract_all(const char* destination_folder);
+// Extracts every entry of the run's archive (opened, its password checked)
+// under `destination_folder` (a folder text: it ends in a backslash), then
+// closes the archive. Returns after the last entry or a cancel
+// (run->cancel_requested tells which); never returns on a failure.
+void extract_all(extraction_run* run, const char* destination_folder);
 
 enum folder_state_value : uint8_t { folder_ok = 0, folder_missing = 1, folder_is_file = 2 };
 

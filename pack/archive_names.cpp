@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "extract/name_check.h"
+#include "pack/name_patterns.h"
 #include "pack/refusal.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"
@@ -75,11 +76,19 @@ std::string unrepresentable_part(const std::string& utf8) {
   return bad ? bad->description : std::string();
 }
 
-std::string archive_component(const std::string& utf8_component,
-                              const std::string& shown) {
+std::string leave_out_advice(const std::string& shown) {
+  return tr("leave it out with --exclude {0}", {quoted_pattern_for(shown)});
+}
+
+std::string archive_component(const std::string& utf8_component, const std::string& shown, bool excludable) {
   std::optional<std::string> converted = cp932_text(utf8_component);
   if (!converted) {
-    throw refusal(tr("cannot store '{0}': {1} has no code page 932 form", {shown, unrepresentable_part(utf8_component)}));
+    std::string problem =
+        tr("cannot store '{0}': {1} has no code page 932 form", {shown, unrepresentable_part(utf8_component)});
+    if (excludable) {
+      problem += "; " + tr("leave it out with --exclude {0} or rename it", {quoted_pattern_for(shown)});
+    }
+    throw refusal(problem);
   }
   // A backslash, or a character that code page 932 writes as one (the yen
   // sign), would split the name into folders on extraction.

@@ -18,11 +18,19 @@ std::optional<std::string> cp932_text(const std::string& utf8);
 // message: "U+1F600 (😀)", or "the byte 0xFF (not UTF-8)"; "" when none.
 std::string unrepresentable_part(const std::string& utf8);
 
+// "leave it out with --exclude PATTERN", for the end of a refusal: the
+// pattern, quoted for the shell, leaves out `shown` (a name as the walk shows
+// it: UTF-8, '/' between folders, no final '/').
+std::string leave_out_advice(const std::string& shown);
+
 // One folder or file name (UTF-8, no '/') in code page 932. Throws refusal,
 // naming `shown` (the whole path, UTF-8), when it cannot be stored so that
-// it comes back as the same single name.
-std::string archive_component(const std::string& utf8_component,
-                              const std::string& shown);
+// it comes back as the same single name. For a name found on disk
+// (`excludable`) the refusal of a character code page 932 does not have
+// says how to go on: the --exclude pattern that leaves `shown` out, or a
+// new name.
+std::string archive_component(const std::string& utf8_component, const std::string& shown,
+                              bool excludable = false);
 
 // Why an archive name (code page 932 components joined by backslashes; a
 // folder's without the final "\.") could not be extracted as it is, or "":

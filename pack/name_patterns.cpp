@@ -4,29 +4,31 @@
 
 namespace {
 
-// The characters of a UTF-8 text; a byte that starts no valid sequence stands
-// for itself, moved out of the way of every character (U+DC80 to U+DCFF, as
-// Python's surrogate escapes), so that it only matches the same byte.
+// The character of a UTF-8 text at `utf8[*at]`, moving `*at` past it. A
+// byte that starts no valid sequence stands for itself, moved out of the way
+// of every character (U+DC80 to U+DCFF, as Python's surrogate escapes), so
+// that it only matches the same byte.
+char32_t next_character(const std::string& utf8, size_t* at) {
+  size_t i = *at;
+  unsigned char lead = static_cast<unsigned char>(utf8[i]);
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  bool valid = length > 0 && i + length <= utf8.size();
+  for (size_t k = 1; valid && k < length; ++k) {
+    unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+    valid = (next & 0xC0) == 0x80;
+    c = (c << 6) | (next & 0x3F);
+  }
+  *at = valid ? i + length : i + 1;
+  return valid ? c : static_cast<char32_t>(0xDC00 + lead);
+}
+
+bool stands_for_a_byte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// The characters of a UTF-8 text.
 std::u32string characters_of(const std::string& utf8) {
   std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length > 0 && i + length <= utf8.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid) {
-      out += c;
-      i += length;
-    } else {
-      out += static_cast<char32_t>(0xDC00 + lead);
-      ++i;
-    }
-  }
+  for (size_t i = 0; i < utf8.size();) out += next_character(utf8, &i);
   return out;
 }
 
@@ -150,4 +152,26 @@ bool tail_matches(const std::string& pattern, const std::string& name) {
     if (parts.size() - first == wanted.size() && takes_from(wanted, parts, first)) return true;
   }
   return false;
+}
+
+std::string quoted_pattern_for(const std::string& name) {
+  // What POSIX shells, cmd and PowerShell still read inside double quotes,
+  // and the quotes PowerShell takes for its own.
+  static const std::u32string read_by_shells = U"\"\\$`%!\u2018\u2019\u201A\u201B\u201C\u201D\u201E";
+  std::string pattern = "\"";
+  for (size_t at = 0; at < name.size();) {
+    size_t start = at;
+    char32_t c = next_character(name, &at);
+    if (c == U'*' || c == U'?' || c == U'[') {
+      pattern += '[';
+      pattern += static_cast<char>(c);
+      pattern += ']';
+    } else if (stands_for_a_byte(c) || c < 0x20 || (c >= 0x7F && c < 0xA0) ||
+               read_by_shells.find(c) != std::u32string::npos) {
+      pattern += '?';
+    } else {
+      pattern.append(name, start, at - start);
+    }
+  }
+  return pattern + '"';
 }

@@ -16,3 +16,9 @@ bool exclusion_takes(const std::string& pattern, const std::string& name);
 // a '/': "cache" matches x/cache, not x/cache/y. The maker asks it of every
 // name it walks, so what lies below a folder left out is never reached.
 bool tail_matches(const std::string& pattern, const std::string& name);
+// A pattern that takes `name` (UTF-8, '/' between folders) and, wherever it
+// can, no other name, in double quotes, for a message to be typed as it is in
+// a POSIX shell, cmd or PowerShell: a wildcard character stands in brackets
+// ("[*]"), and '?' stands for a character the shell would still read inside
+// the quotes, a control character or a byte that is not UTF-8.
+std::string quoted_pattern_for(const std::string& name);

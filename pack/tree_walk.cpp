@@ -56,14 +56,51 @@ std::string join(const std::vector<std::string>& parts, char separator) {
   return out;
 }
 
+// names[0] to names[last] as shown: UTF-8 with '/'.
+std::string joined_names(const std::vector<std::string>& names, size_t last) {
+  return join(std::vector<std::string>(names.begin(), names.begin() + last + 1), '/');
+}
+
+// The path without the "." parts and doubled separators that `-C DIR .` or
+// "./x//y" put in it, as messages show it: they mean nothing to the system.
+// A final separator, or a final "." (which asks for a folder as well),
+// stays as one separator; "." alone stays.
+std::string plain_path(const std::string& path) {
+  size_t root = host::root_length(path);
+  std::vector<std::string> parts = split_path(path);
+  std::string out = path.substr(0, root) + join(parts, '/');
+  if (parts.empty()) return root ? out : ".";
+  size_t last = path.size() - 1;
+  bool asks_for_folder = host::is_separator(path[last]) ||
+                         (path[last] == '.' && (last == root || host::is_separator(path[last - 1])));
+  return asks_for_folder ? out + '/' : out;
+}
+
+// Something the walk came to cannot be read: the refusal says how to leave
+// it out, unless it has no name to match (an input such as ".").
+std::string cannot_read(const std::string& path, const std::string& error, const std::vector<std::string>& names) {
+  std::string text = cannot_read(path, error);
+  return names.empty() ? text : text + "; " + leave_out_advice(join(names, '/'));
+}
+
+// The path of a folder's child.
+std::string child_of(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return folder + (host::is_separator(folder.back()) ? "" : "/") + name;
+}
+
 class walker {
  public:
   walker(const walk_settings& settings) : settings_(settings) {}
 
   void walk(const pack_input& input) {
-    size_t root = host::root_length(input.path);
-    std::string path = root || input.base.empty() ? input.path : input.base + "/" + input.path;
     std::vector<std::string> names = split_path(input.path);
+    // An input left out, or one below a folder left out, adds nothing: not
+    // even a look at it or at the folders on its way.
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (excluded(settings_.excludes, joined_names(names, i))) return;
+    }
+    size_t root = host::root_length(input.path);
     if (root && !names.empty() && !told_about_root_) {
       warn(tr("removing the leading '{0}' from names in the archive", {input.path.substr(0, root)}));
       told_about_root_ = true;
@@ -73,15 +110,16 @@ class walker {
                        "another folder",
                        {input.path}));
     }
+    std::string path = plain_path(root || input.base.empty() ? input.path : input.base + "/" + input.path);
     std::string error;
     std::optional<found> top = look_up(path, error);
     if (!top) throw refusal(cannot_read(path, error));
     std::vector<std::string> archive_names;
     for (size_t i = 0; i + 1 < names.size(); ++i) {
-      archive_names.push_back(component(names[i], names, i));
+      archive_names.push_back(component(names, i));
       add_folder(archive_names, std::vector<std::string>(names.begin(), names.begin() + i + 1), "");
     }
-    if (!names.empty()) archive_names.push_back(component(names.back(), names, names.size() - 1));
+    if (!names.empty()) archive_names.push_back(component(names, names.size() - 1));
     visit(path, names, archive_names, *top);
   }
 
@@ -110,14 +148,12 @@ class walker {
   }
 
   // The code page 932 form of names[index], refused with the whole path.
-  std::string component(const std::string& utf8, const std::vector<std::string>& names, size_t index) {
-    return archive_component(utf8, join(std::vector<std::string>(names.begin(), names.begin() + index + 1), '/'));
+  std::string component(const std::vector<std::string>& names, size_t index) {
+    return archive_component(names[index], joined_names(names, index), true);
   }
 
   void visit(const std::string& path, const std::vector<std::string>& names,
              const std::vector<std::string>& archive_names, const found& item) {
-    std::string shown = join(names, '/');
-    if (!names.empty() && excluded(settings_.excludes, shown)) return;
     if (std::find(settings_.leave_out.begin(), settings_.leave_out.end(), item.status.identity) !=
         settings_.leave_out.end()) {
       warn(tr("leaving out '{0}': it is the output file", {path}));
@@ -131,7 +167,7 @@ class walker {
                          {path, std::to_string(item.status.size)}));
       }
       std::string error;
-      if (!host::readable(path, &error)) throw refusal(cannot_read(path, error));
+      if (!host::readable(path, &error)) throw refusal(cannot_read(path, error, names));
       if (names.empty()) throw refusal(tr("cannot store '{0}': a file needs a name", {path}));
       tree_entry entry = make_entry(names, archive_names, path, item);
       entry.size = item.status.size;
@@ -150,7 +186,7 @@ class walker {
     if (!names.empty()) add_folder(archive_names, names, path);
     std::vector<std::string> children;
     std::string error;
-    if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error));
+    if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error, names));
     ancestors_.push_back(item.status.identity);
     // By name, which for most names is the archive's order: files are found
     // (and coded) in about the order they are written.
@@ -160,15 +196,14 @@ class walker {
     std::vector<std::string> child_archive_names = archive_names;
     child_archive_names.emplace_back();
     for (const std::string& child : children) {
-      std::string child_path = path + (host::is_separator(path.back()) ? "" : "/") + child;
       child_names.back() = child;
+      // Before anything else is asked of it, whatever it is.
+      if (excluded(settings_.excludes, join(child_names, '/'))) continue;
+      std::string child_path = child_of(path, child);
       std::string child_error;
       std::optional<found> child_item = look_up(child_path, child_error);
-      if (!child_item) {
-        if (excluded(settings_.excludes, join(child_names, '/'))) continue;
-        throw refusal(cannot_read(child_path, child_error));
-      }
-      child_archive_names.back() = component(child, child_names, child_names.size() - 1);
+      if (!child_item) throw refusal(cannot_read(child_path, child_error, child_names));
+      child_archive_names.back() = component(child_names, child_names.size() - 1);
       visit(child_path, child_names, child_archive_names, *child_item);
     }
     ancestors_.pop_back();

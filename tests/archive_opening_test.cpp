@@ -2,7 +2,6 @@
 // fields, and headers cut short.
 #include <gtest/gtest.h>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
@@ -12,6 +11,9 @@
 using quorvex::pack::header_fields;
 
 namespace {
+
+// The archive each test opens, as the stub keeps its own.
+archive_reader reader;
 
 struct opening {
   int exit_code;  // -1: open_archive returned
@@ -23,8 +25,8 @@ opening open_file(const std::vector<uint8_t>& bytes) {
   write_file(dir / "sfx.exe", bytes);
   std::string path = logic_path(dir / "sfx.exe");
   opening result{-1, false};
-  result.exit_code = run_until_exit([&] { result.bare = open_archive(path.c_str()); });
-  platform_files->close(&archive_file);
+  result.exit_code = run_until_exit([&] { result.bare = open_archive(&reader, path.c_str()); });
+  platform_files->close(&reader.archive_file);
   platform_files->io_result();
   return result;
 }
@@ -102,12 +104,12 @@ TEST_F(ArchiveOpening, HeaderFieldsReachTheFrontAndTheReader) {
   EXPECT_EQ(r.exit_code, -1);
   EXPECT_FALSE(r.bare);
   EXPECT_EQ(scripted.comment, header.comment);
-  EXPECT_EQ(std::string(text_c_str(&launch_target)), header.launch_target);
-  EXPECT_EQ(archive_protected, 1);
+  EXPECT_EQ(std::string(text_c_str(&reader.launch_target)), header.launch_target);
+  EXPECT_EQ(reader.archive_protected, 1);
   EXPECT_TRUE(scripted.password_masked);
-  EXPECT_EQ(archive_stream.key_position, 1);
-  EXPECT_EQ(expected_check, quorvex::pack::crc16("pw"));
-  EXPECT_EQ(archive_stream.stream_position, 0);
+  EXPECT_EQ(reader.archive_stream.key_position, 1);
+  EXPECT_EQ(reader.expected_check, quorvex::pack::crc16("pw"));
+  EXPECT_EQ(reader.archive_stream.stream_position, 0);
 }
 
 TEST_F(ArchiveOpening, ProtectionByteWithBitZeroClearProtectsWithoutMasking) {
@@ -115,9 +117,9 @@ TEST_F(ArchiveOpening, ProtectionByteWithBitZeroClearProtectsWithoutMasking) {
   header.protection_byte = 0x02;
   header.password = "pw";
   open_file(archive_file_bytes(header, {1}));
-  EXPECT_EQ(archive_protected, 1);
+  EXPECT_EQ(reader.archive_protected, 1);
   EXPECT_FALSE(scripted.password_masked);
-  EXPECT_EQ(expected_check, quorvex::pack::crc16("pw"));
+  EXPECT_EQ(reader.expected_check, quorvex::pack::crc16("pw"));
 }
 
 TEST_F(ArchiveOpening, UnprotectedArchiveHasNoCheckWordAndEmptyTexts) {
@@ -131,8 +133,8 @@ TEST_F(ArchiveOpening, UnprotectedArchiveHasNoCheckWordAndEmptyTexts) {
   EXPECT_EQ(file[25607], 9);
   opening r = open_file(file);
   EXPECT_EQ(r.exit_code, -1);
-  EXPECT_EQ(archive_protected, 0);
-  EXPECT_EQ(std::string(text_c_str(&launch_target)), "");
+  EXPECT_EQ(reader.archive_protected, 0);
+  EXPECT_EQ(std::string(text_c_str(&reader.launch_target)), "");
 }
 
 TEST_F(ArchiveOpening, HeaderCutShortByTheEndOfTheFileIsAReadFailure) {

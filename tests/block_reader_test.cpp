@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
@@ -15,6 +14,9 @@
 using quorvex::pack::header_fields;
 
 namespace {
+
+// The archive each test opens, as the stub keeps its own.
+archive_reader reader;
 
 std::vector<uint8_t> counting_payload(size_t size) {
   std::vector<uint8_t> payload(size);
@@ -29,7 +31,7 @@ class BlockReader : public ::testing::Test {
     use_scripted_front();
   }
   void TearDown() override {
-    platform_files->close(&archive_file);
+    platform_files->close(&reader.archive_file);
     platform_files->io_result();
   }
 
@@ -37,10 +39,10 @@ class BlockReader : public ::testing::Test {
   void open(const std::vector<uint8_t>& file, const std::string& typed = "") {
     write_file(dir_ / "sfx.exe", file);
     path_ = logic_path(dir_ / "sfx.exe");
-    ASSERT_EQ(run_until_exit([&] { open_archive(path_.c_str()); }), -1);
+    ASSERT_EQ(run_until_exit([&] { open_archive(&reader, path_.c_str()); }), -1);
     scripted.typed_password = typed;
-    ASSERT_TRUE(check_password());
-    end_of_archive = 0;
+    ASSERT_TRUE(check_password(&reader));
+    reader.end_of_archive = 0;
   }
 
   // Reads up to `count` bytes; returns the exit code (-1 when all were read)
@@ -51,8 +53,8 @@ class BlockReader : public ::testing::Test {
     handed_ = 0;
     return run_until_exit([&] {
       for (size_t i = 0; i < count; ++i) {
-        got_[i] = read_archive_byte();
-        ends_[i] = end_of_archive;
+        got_[i] = read_archive_byte(&reader);
+        ends_[i] = reader.end_of_archive;
         handed_ = i + 1;
       }
     });
@@ -74,7 +76,7 @@ TEST_F(BlockReader, PayloadSizesAroundBlockBoundariesEndExactlyWithTheLastByte) 
     for (size_t i = 0; i + 1 < size; ++i) ASSERT_EQ(ends_[i], 0) << "end flag early at byte " << i;
     EXPECT_EQ(ends_[size - 1], 1);
     // One byte more is a read failure.
-    EXPECT_EQ(run_until_exit([] { read_archive_byte(); }), 1);
+    EXPECT_EQ(run_until_exit([] { read_archive_byte(&reader); }), 1);
     EXPECT_EQ(scripted.messages.back().text, cp932("ファイルの読み込みに失敗しました。"));
     TearDown();
     use_scripted_front();

@@ -248,6 +248,7 @@ TEST(CodeTree, ListModelMatchesTheRulesAlongLongRunsOfIncrements) {
   std::mt19937 random(31);
   auto lists = std::make_unique<list_model[]>(2);
   auto references = std::make_unique<code_model[]>(2);
+  auto work = std::make_unique<rebuild_work>();
   for (int entry = 0; entry < 12; ++entry) {
     bool together = entry % 4 >= 2;
     int increments = entry % 2 ? 256 : 1024;
@@ -260,10 +261,10 @@ TEST(CodeTree, ListModelMatchesTheRulesAlongLongRunsOfIncrements) {
     }
     for (int rebuild = 0; rebuild < 120; ++rebuild) {
       if (together) {
-        rebuild_list_models(&lists[0], &lists[1]);
+        rebuild_list_models(work.get(), &lists[0], &lists[1]);
       } else {
-        rebuild_list_model(&lists[0]);
-        rebuild_list_model(&lists[1]);
+        rebuild_list_model(work.get(), &lists[0]);
+        rebuild_list_model(work.get(), &lists[1]);
       }
       for (int m = 0; m < 2; ++m) {
         std::string what = "entry " + std::to_string(entry) + " model " + std::to_string(m) + " rebuild " +
@@ -305,11 +306,12 @@ TEST(CodeTable, EveryIndexLeadsWhereTheBitsWalkTheTree) {
   auto model = std::make_unique<code_model>();
   auto table = std::make_unique<code_table>();
   auto paths = std::make_unique<code_paths>();
+  auto work = std::make_unique<rebuild_work>();
   for (int round = 0; round < 60; ++round) {
     reset_model(model.get());
     random_counts(random, round % 6, model->frequency_table);
     rebuild_model(model.get());
-    fill_code_table(model->joined_children, table.get());
+    fill_code_table(work.get(), model->joined_children, table.get());
     trace_code_paths(model->node_table, paths.get());
     for (uint32_t index = 0; index < table_size; ++index) {
       const code_node* node = model->node_list[0];

@@ -30,12 +30,12 @@ std::vector<entry_run> run_case(entry_decoder decoder, const stream_case& c) {
   stream.open(c.payload, c.password);
   int pumps = 0;
   stream.on_pump = [&] {
-    if (pumps++ == c.cancel_at_pump) cancel_requested = 1;
+    if (pumps++ == c.cancel_at_pump) stream.cancel() = 1;
   };
   std::vector<entry_run> runs;
   for (int32_t size : c.sizes) {
     runs.push_back(stream.expand(decoder, size));
-    if (runs.back().exit_code != -1 || cancel_requested) break;
+    if (runs.back().exit_code != -1 || stream.cancel()) break;
   }
   return runs;
 }

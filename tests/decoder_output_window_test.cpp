@@ -21,9 +21,10 @@ std::vector<uint8_t> pattern(int32_t size) {
 }
 
 // A stand-in decoder that appends the pattern.
-void put_pattern(int32_t size) {
-  window_reset();
-  for (int32_t p = 0; p < size; ++p) window_put(byte_at(p));
+void put_pattern(decoder_state* d, int32_t size, entry_sink* sink) {
+  d->sink = sink;
+  window_reset(d);
+  for (int32_t p = 0; p < size; ++p) window_put(d, byte_at(p));
 }
 
 struct piece_case {
@@ -54,12 +55,13 @@ TEST(OutputWindow, WritesPiecesOf32768AndTheRestAtTheFlush) {
 // The number of bytes appended when the first piece went out.
 int32_t first_shift_at;
 
-void put_and_note_first_shift(int32_t size) {
-  window_reset();
+void put_and_note_first_shift(decoder_state* d, int32_t size, entry_sink* sink) {
+  d->sink = sink;
+  window_reset(d);
   first_shift_at = 0;
   for (int32_t p = 0; p < size; ++p) {
-    window_put(byte_at(p));
-    if (decoder.window_base != 0 && first_shift_at == 0) first_shift_at = p + 1;
+    window_put(d, byte_at(p));
+    if (d->window_base != 0 && first_shift_at == 0) first_shift_at = p + 1;
   }
 }
 
@@ -72,10 +74,10 @@ TEST(OutputWindow, AFullBufferIsWrittenOnlyWhenTheNextByteArrives) {
 
 // Appends, then reads back right after the shift.
 uint8_t read_back[2];
-void put_then_read_back(int32_t size) {
-  put_pattern(size);
-  read_back[0] = window_byte(decoder.output_position - window_history);
-  read_back[1] = window_byte(decoder.output_position - 1);
+void put_then_read_back(decoder_state* d, int32_t size, entry_sink* sink) {
+  put_pattern(d, size, sink);
+  read_back[0] = window_byte(d, d->output_position - window_history);
+  read_back[1] = window_byte(d, d->output_position - 1);
 }
 
 TEST(OutputWindow, KeepsTheLast8192BytesRightAfterAShift) {
@@ -90,21 +92,22 @@ TEST(OutputWindow, KeepsTheLast8192BytesRightAfterAShift) {
 // distances 1 to 8192, lengths 2 to 4352, many of them across shifts.
 std::vector<uint8_t> model_bytes;
 
-void put_random_matches(int32_t size) {
+void put_random_matches(decoder_state* d, int32_t size, entry_sink* sink) {
   std::mt19937 random(static_cast<uint32_t>(size));
-  window_reset();
+  d->sink = sink;
+  window_reset(d);
   model_bytes.clear();
   while (static_cast<int32_t>(model_bytes.size()) < size) {
     int32_t held = static_cast<int32_t>(model_bytes.size());
     if (held == 0 || random() % 4 == 0) {
       uint8_t b = static_cast<uint8_t>(random());
-      window_put(b);
+      window_put(d, b);
       model_bytes.push_back(b);
       continue;
     }
     int32_t distance = 1 + static_cast<int32_t>(random() % std::min<uint32_t>(held, random() % 2 ? 8192 : 12));
     int32_t length = 2 + static_cast<int32_t>(random() % (random() % 8 == 0 ? 4351 : 40));
-    window_copy(distance, length);
+    window_copy(d, distance, length);
     for (int32_t k = 0; k < length; ++k) model_bytes.push_back(model_bytes[model_bytes.size() - distance]);
   }
 }
@@ -119,9 +122,9 @@ TEST(OutputWindow, CopiesRepeatTheLastBytesAcrossShifts) {
 TEST(OutputWindow, ASkippedEntryShiftsAlikeAndWritesNothing) {
   coded_stream stream;
   entry_run skipped = stream.expand(put_pattern, 73729, true);
-  int32_t skipped_base = decoder.window_base;
+  int32_t skipped_base = stream.decoder().window_base;
   entry_run written = stream.expand(put_pattern, 73729);
-  EXPECT_EQ(skipped_base, decoder.window_base);
+  EXPECT_EQ(skipped_base, stream.decoder().window_base);
   EXPECT_EQ(skipped_base, 65536);
   EXPECT_TRUE(skipped.pieces.empty());
   EXPECT_EQ(written.pieces.size(), 3u);

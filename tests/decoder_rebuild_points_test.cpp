@@ -66,8 +66,8 @@ TEST_P(RebuildPoints, ACancelAtAPumpLetsThatSymbolFinish) {
   coded_stream stream;
   stream.open(coded);
   // Cancel clicked in the pump before symbol 256.
-  stream.on_pump = [] {
-    if (decoder.output_position == 256) cancel_requested = 1;
+  stream.on_pump = [&stream] {
+    if (stream.decoder().output_position == 256) stream.cancel() = 1;
   };
   entry_run run = stream.expand(GetParam(), 1000);
   EXPECT_EQ(run.exit_code, -1);

@@ -51,7 +51,7 @@ TEST_P(Decoder, ExpandsTheHandCodedEntriesAndStopsAtTheirLastByte) {
     ASSERT_EQ(run.exit_code, -1);
     EXPECT_EQ(std::string(run.output.begin(), run.output.end()), c.expanded);
     EXPECT_EQ(run.stream_position, static_cast<int32_t>(c.coded.size()));
-    EXPECT_EQ(read_archive_byte(), 0x5A);
+    EXPECT_EQ(read_archive_byte(&stream.reader()), 0x5A);
     // One rebuild point, at symbol 0, before anything was read.
     ASSERT_EQ(run.pumps.size(), 1u);
     EXPECT_EQ(run.pumps[0], (pump_moment{0, 0}));
@@ -110,7 +110,7 @@ TEST_P(Decoder, CodedDataCutShortIsAReadFailure) {
 TEST_P(Decoder, ACancelBeforeTheEntryDecodesNothing) {
   coded_stream stream;
   stream.open({0xAE, 0x01});
-  cancel_requested = 1;
+  stream.cancel() = 1;
   entry_run run = stream.expand(GetParam(), 1);
   EXPECT_TRUE(run.output.empty());
   EXPECT_TRUE(run.pumps.empty());

@@ -32,7 +32,6 @@ class ExtractLinks : public ::testing::Test {
   }
   void TearDown() override {
     posix_files_confine_to(nullptr);
-    entry_chooser = nullptr;
   }
 
   fs::path outside() const { return run.root() / "outside"; }
@@ -98,8 +97,8 @@ TEST_F(ExtractLinks, ALinkSwappedInBetweenTwoEntriesStopsTheRunAtTheSecond) {
   payload_writer writer;
   writer.add_folder("docs");
   writer.add_coded_file("docs\\a.txt", {}, 1, coded_one_a().coded);
-  entry_chooser = [](bool is_folder) {
-    if (!is_folder) swap_docs_for_a_link();
+  run.state().entry_chooser = [](extraction_run* r) {
+    if (!r->record.is_folder) swap_docs_for_a_link();
     return true;
   };
   EXPECT_EQ(run.extract(writer.bytes()), 0);
@@ -150,7 +149,7 @@ TEST(ExtractBelowTheDestination, AParentSwappedForALinkDuringTheRunLeadsNowhere)
   to = sentinel;
   // After the first file, parent/ is moved aside and a link to the sentinel
   // folder takes its place.
-  entry_chooser = [](bool) {
+  run.state().entry_chooser = [](extraction_run*) {
     const fs::path parent = current->root() / "parent";
     if (!fs::is_symlink(parent) && fs::exists(parent / "dest" / "first.txt")) {
       fs::rename(parent, current->root() / "parent.moved");
@@ -159,7 +158,6 @@ TEST(ExtractBelowTheDestination, AParentSwappedForALinkDuringTheRunLeadsNowhere)
     return true;
   };
   EXPECT_EQ(run.extract(writer.bytes()), -1);
-  entry_chooser = nullptr;
   posix_files_confine_to(nullptr);
   EXPECT_TRUE(scripted.messages.empty());
   EXPECT_TRUE(fs::is_symlink(run.root() / "parent")) << "the swap took place";

@@ -98,7 +98,7 @@ TEST(ExtractNames, BothNameFormsResolveAgainstThePreviousName) {
     c.build(writer);
     EXPECT_EQ(run.extract(writer.bytes()), -1) << c.what;
     EXPECT_EQ(tree_of(run.out()), c.expected) << c.what;
-    EXPECT_EQ(cancel_requested, 0) << c.what;
+    EXPECT_EQ(run.state().cancel_requested, 0) << c.what;
   }
 }
 
@@ -127,8 +127,8 @@ TEST(ExtractFiles, AFileGetsItsContentAndTimesAndTheStatusLineNamesIt) {
   const std::string path = run.out_text() + "five.txt";
   EXPECT_EQ(scripted.statuses, (std::vector<std::string>{cp932("処理中:") + path, cp932("解凍中:") + path}));
   EXPECT_TRUE(scripted.messages.empty());
-  EXPECT_FALSE(archive_file.is_open);
-  EXPECT_FALSE(output_file.is_open);
+  EXPECT_FALSE(run.reader().archive_file.is_open);
+  EXPECT_FALSE(run.state().output_file.is_open);
 }
 
 TEST(ExtractFiles, AProtectedArchiveExtractsOnceThePasswordHasPassed) {
@@ -218,25 +218,26 @@ TEST_F(OverwriteQuestion, NoSkipsTheFileButReadsThroughItsData) {
   EXPECT_EQ(scripted.statuses,
             (std::vector<std::string>{cp932("処理中:") + old_path, cp932("スキップ中:") + old_path,
                                       cp932("処理中:") + next_path, cp932("解凍中:") + next_path}));
-  EXPECT_EQ(cancel_requested, 0);
+  EXPECT_EQ(run.state().cancel_requested, 0);
 }
 
 TEST_F(OverwriteQuestion, CancelEndsTheRunAtOnceAndTouchesNothing) {
   scripted.replies = {reply_cancel};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
-  EXPECT_EQ(cancel_requested, 1);
+  EXPECT_EQ(run.state().cancel_requested, 1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"old.txt", "old"}}));
   EXPECT_EQ(scripted.statuses, std::vector<std::string>{cp932("処理中:") + old_path});
-  EXPECT_FALSE(archive_file.is_open);
+  EXPECT_FALSE(run.reader().archive_file.is_open);
   // The name, three times and the size; not a byte of the coded data.
-  EXPECT_EQ(archive_stream.stream_position, static_cast<int32_t>(sizeof "old.txt" + 28));
+  EXPECT_EQ(archive_payload_position(&run.reader()), static_cast<int32_t>(sizeof "old.txt" + 28));
 }
 
 // The progress window's Cancel stays usable while the question is open: a
 // click there lands before the reply comes back.
+volatile uint8_t* cancel_button;
 int reply_after_cancel_click(message_id id, const char* detail) {
   int reply = scripted_user_front.show_message(id, detail);
-  if (id == message_overwrite) cancel_requested = 1;
+  if (id == message_overwrite) *cancel_button = 1;
   return reply;
 }
 
@@ -248,6 +249,7 @@ struct cancel_click_case {
 TEST_F(OverwriteQuestion, ACancelClickedWhileItIsOpenTakesEffectAfterTheReply) {
   user_front front = scripted_user_front;
   front.show_message = reply_after_cancel_click;
+  cancel_button = &run.state().cancel_requested;
   const cancel_click_case cases[] = {
       {reply_yes, {}},                      // opened, so emptied, then deleted
       {reply_no, {{"old.txt", "old"}}},  // skipped as usual
@@ -257,13 +259,13 @@ TEST_F(OverwriteQuestion, ACancelClickedWhileItIsOpenTakesEffectAfterTheReply) {
     scripted.replies = {c.reply};
     scripted.messages.clear();
     EXPECT_EQ(run.extract(writer.bytes(), nullptr, &front), -1);
-    EXPECT_EQ(cancel_requested, 1);
+    EXPECT_EQ(run.state().cancel_requested, 1);
     EXPECT_EQ(tree_of(run.out()), c.after) << c.reply;
   }
 }
 
 // A front's chooser that leaves out the entries whose names start with "s".
-bool all_but_s(bool) { return text_c_str(&previous_name)[0] != 's'; }
+bool all_but_s(extraction_run* run) { return text_c_str(&run->record.previous_name)[0] != 's'; }
 
 TEST(ExtractFiles, AnEntryTheChooserLeavesOutIsDecodedAndSkippedWithoutAQuestionOrAFolder) {
   extraction_fixture run;
@@ -273,9 +275,8 @@ TEST(ExtractFiles, AnEntryTheChooserLeavesOutIsDecodedAndSkippedWithoutAQuestion
   add_sample(writer, "s.txt", coded_five_a());
   add_sample(writer, "sub\\x", coded_one_a());
   add_sample(writer, "kept.txt", coded_one_a());
-  entry_chooser = all_but_s;
+  run.state().entry_chooser = all_but_s;
   EXPECT_EQ(run.extract(writer.bytes()), -1);
-  entry_chooser = nullptr;
   EXPECT_EQ(tree_of(run.out()), (tree{{"s.txt", "old"}, {"kept.txt", "A"}}));
   EXPECT_TRUE(scripted.messages.empty());
   const std::string out = run.out_text();
@@ -334,7 +335,7 @@ TEST(ExtractFiles, AFileWhereAParentFolderBelongsEndsTheRunThroughTheFolderFailu
   EXPECT_EQ(run.extract(writer.bytes()), 0);
   ASSERT_EQ(scripted.messages.size(), 1u);
   EXPECT_EQ(scripted.messages[0].text, cp932("フォルダが作れませんでした:") + run.out_text() + "a");
-  EXPECT_FALSE(archive_file.is_open);
+  EXPECT_FALSE(run.reader().archive_file.is_open);
 }
 
 // Three files; Cancel is pressed at the pump of the second one.
@@ -344,8 +345,8 @@ class CancelInProgress : public ::testing::Test {
     add_sample(writer, "first.txt", coded_one_a());
     add_sample(writer, "second.txt", coded_five_a());
     add_sample(writer, "third.txt", coded_one_a());
-    scripted.on_pump = [] {
-      if (scripted.pump_count == 2) cancel_requested = 1;
+    scripted.on_pump = [this] {
+      if (scripted.pump_count == 2) run.state().cancel_requested = 1;
     };
   }
   extraction_fixture run;
@@ -354,17 +355,17 @@ class CancelInProgress : public ::testing::Test {
 
 TEST_F(CancelInProgress, DeletesTheFileBeingWrittenAndKeepsTheEarlierOnes) {
   ASSERT_EQ(run.extract(writer.bytes()), -1);
-  EXPECT_EQ(cancel_requested, 1);
+  EXPECT_EQ(run.state().cancel_requested, 1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"first.txt", "A"}}));
-  EXPECT_FALSE(output_file.is_open);
-  EXPECT_FALSE(archive_file.is_open);
+  EXPECT_FALSE(run.state().output_file.is_open);
+  EXPECT_FALSE(run.reader().archive_file.is_open);
 }
 
 TEST_F(CancelInProgress, DuringASkippedFileDeletesNothing) {
   write_file(run.out() / "second.txt", std::string("kept"));
   scripted.replies = {reply_no};
   ASSERT_EQ(run.extract(writer.bytes()), -1);
-  EXPECT_EQ(cancel_requested, 1);
+  EXPECT_EQ(run.state().cancel_requested, 1);
   EXPECT_EQ(tree_of(run.out()), (tree{{"first.txt", "A"}, {"second.txt", "kept"}}));
 }
 

@@ -170,7 +170,7 @@ TEST(LongPaths, AFolderEntryTooLongIsRefusedAndAHugeNameIsNotReadToItsEnd) {
   EXPECT_EQ(run.extract(writer.bytes()), 1);
   ASSERT_EQ(scripted.messages.size(), 1u);
   EXPECT_EQ(scripted.messages[0].id, message_path_too_long);
-  EXPECT_LT(archive_stream.stream_position, 4096) << "reading stopped at the first byte too many";
+  EXPECT_LT(archive_payload_position(&run.reader()), 4096) << "reading stopped at the first byte too many";
   EXPECT_TRUE(tree_of(run.out()).empty());
 }
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/failure_exits.h"
+#include "platform/failure_exits.h"
 #include "archive/archive.h"
 #include "extract/run_state.h"
 #include "support/archive_fixture.h"
@@ -62,10 +62,14 @@ TEST(FailureExits, EachExitShowsItsMessageClosesTheArchiveAndDeletesOnlyAHalfWri
     write_file(dir / "finished.bin", std::string("done"));
     const std::string archive = logic_path(dir / "sfx.exe");
     const std::string output = logic_path(dir / "out.bin");
+    // The files a run has open, named to the exits as the reader and the
+    // extraction name theirs.
+    platform_file archive_file = {}, output_file = {};
+    byte_string output_path = {};
+    failure_exits_close(&archive_file);
+    failure_exits_delete(&output_file, &output_path);
     platform_files->open_read(&archive_file, archive.c_str());
     ASSERT_EQ(platform_files->io_result(), 0);
-    output_file = platform_file{};
-    text_clear(&output_path);
     if (c.output != output_state::never_opened) {
       text_assign_c_str(&output_path, output.c_str());
       platform_files->create_write(&output_file, output.c_str());
@@ -84,6 +88,9 @@ TEST(FailureExits, EachExitShowsItsMessageClosesTheArchiveAndDeletesOnlyAHalfWri
     EXPECT_EQ(scripted.messages[0].owned, c.owned);
     platform_files->close(&output_file);
     platform_files->io_result();
+    text_release(&output_path);
+    failure_exits_close(nullptr);
+    failure_exits_delete(nullptr, nullptr);
   }
 }
 

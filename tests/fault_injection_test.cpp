@@ -111,8 +111,8 @@ TEST(FaultInjection, EachFaultEndsTheRunDeletesTheOpenFileAndKeepsTheFinishedOne
     expected["done/"] = "";
     expected["done/first.txt"] = first;
     EXPECT_EQ(tree_of(run.out()), expected);
-    EXPECT_FALSE(output_file.is_open);
-    EXPECT_FALSE(archive_file.is_open);
+    EXPECT_FALSE(run.state().output_file.is_open);
+    EXPECT_FALSE(run.reader().archive_file.is_open);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(run.root())) {
       beside.push_back(entry.path().filename().string());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
+#include "decoder/decoder_state.h"
 #include "extract/extract.h"
 #include "pack/container.h"
 #include "pack/payload.h"
@@ -22,6 +22,11 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+// The stub's three: the archive, the decoder and the run.
+archive_reader reader;
+decoder_state decoder;
+extraction_run extraction;
 
 using quorvex::pack::header_fields;
 using quorvex::pack::payload_writer;
@@ -96,14 +101,16 @@ class HostileArchives : public ::testing::Test {
   // The stub's order: open, password check (when protected), extraction.
   int run(const bytes& file) {
     write_file(dir_ / "archive.exe", file);
+    extraction.reader = &reader;
+    extraction.decoder = &decoder;
     run_archive = archive_.c_str();
     run_destination = destination_.c_str();
     return run_until_exit([] {
-      if (open_archive(run_archive)) {
+      if (open_archive(&reader, run_archive)) {
         ADD_FAILURE() << "taken for a bare stub";
         return;
       }
-      if (check_password()) extract_all(run_destination);
+      if (check_password(&reader)) extract_all(&extraction, run_destination);
     });
   }
 
@@ -230,8 +237,8 @@ TEST_F(HostileArchives, EachEndsWithItsMessageAndExitCodeAndNothingOutside) {
       EXPECT_EQ(scripted.messages[0].flags, 0x10u);
     }
     EXPECT_EQ(tree_of(out()), c.left);
-    EXPECT_FALSE(output_file.is_open);
-    EXPECT_FALSE(archive_file.is_open);
+    EXPECT_FALSE(extraction.output_file.is_open);
+    EXPECT_FALSE(reader.archive_file.is_open);
     expect_nothing_outside();
   }
 }

@@ -93,17 +93,19 @@ class source_date_epoch : public environment_variable {
 };
 
 // Permissions bind root only through another user: while this object lives,
-// the tests run the tool with nobody's effective user id.
+// the tests run the tool as nobody. The real user id changes too (root stays
+// the saved one, to come back): a tool whose real user is still root may not
+// read its own /proc/self/environ, where a sanitizer build finds its options.
 class as_nobody {
  public:
   as_nobody() : was_root_(geteuid() == 0) {
     if (was_root_) {
-      EXPECT_EQ(seteuid(65534), 0);
+      EXPECT_EQ(setresuid(65534, 65534, -1), 0);
     }
   }
   ~as_nobody() {
     if (was_root_) {
-      EXPECT_EQ(seteuid(0), 0);
+      EXPECT_EQ(setresuid(0, 0, -1), 0);
     }
   }
 
@@ -129,6 +131,23 @@ class PackCommand : public ::testing::Test {
       names.push_back(item.path().filename().string());
     }
     return names;
+  }
+
+  // quorvex pack as a user whom permissions bind: nobody, when the tests run
+  // as root. Nobody may pass through the temporary folder and write the
+  // output. The build tree may lie in a folder only its owner can enter, so
+  // nobody runs a copy of the tool from the temporary folder.
+  cli_result pack_as_bound_user(std::vector<std::string> arguments) {
+    const fs::path tool = dir / "tool/quorvex";
+    if (!fs::exists(tool)) {
+      EXPECT_EQ(chmod(dir.path().c_str(), 0777), 0);
+      EXPECT_EQ(chmod(output_folder().c_str(), 0777), 0);
+      fs::create_directories(tool.parent_path());
+      fs::copy_file(QUORVEX_CLI, tool);
+    }
+    arguments.insert(arguments.begin(), {"pack", "-o", output()});
+    as_nobody user;
+    return run_tool_copy(tool, arguments);
   }
 
   source_date_epoch unset{nullptr};  // the caller's must not leak into the runs
@@ -307,25 +326,93 @@ TEST_F(PackCommand, AFileThatCannotBeReadIsNamed) {
   write_file(dir / "in/readable.txt", "r");
   write_file(dir / "in/secret.txt", "s");
   ASSERT_EQ(chmod((dir / "in/secret.txt").c_str(), 0), 0);
-  // Nobody may pass through the temporary folder and write the output. The
-  // build tree may lie in a folder only its owner can enter, so nobody runs a
-  // copy of the tool, with a stub, from the temporary folder.
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(output_folder().c_str(), 0777), 0);
-  const fs::path tool = dir / "tool/quorvex";
-  fs::create_directories(tool.parent_path());
-  fs::copy_file(QUORVEX_CLI, tool);
   write_file(dir / "tool/stub.exe", std::string(25600, 'S'));
-  cli_result packed;
-  {
-    as_nobody user;
-    packed = run_tool_copy(tool, {"pack", "-o", output(), "--stub", (dir / "tool/stub.exe").string(), "-C",
-                                  dir.path().string(), "in"});
-  }
+  cli_result packed =
+      pack_as_bound_user({"--stub", (dir / "tool/stub.exe").string(), "-C", dir.path().string(), "in"});
   EXPECT_EQ(packed.exit_code, 1) << packed.err;
   EXPECT_NE(packed.err.find("cannot read '" + (dir / "in/secret.txt").string() + "'"), std::string::npos)
       << packed.err;
   EXPECT_EQ(left_in_output_folder(), std::vector<std::string>{});
+}
+
+// Something in a tree that pack refuses, at `at` in the tree.
+struct hindrance {
+  const char* what;
+  std::string at;
+  std::function<void(const fs::path& at)> make;
+  std::vector<std::string> excludes;  // each leaves it out
+  std::string said;                   // a part of the refusal without them
+};
+
+TEST_F(PackCommand, ExcludeLeavesOutWhatItWouldRefuseAndTheRefusalNamesAPatternThatDoes) {
+  const fs::path in = dir / "in";
+  write_file(in / "top.txt", "top");
+  write_file(in / "src/keep.txt", mixed_bytes(3000, 7));
+  write_file(in / "z/victim.txt", "v");
+  fs::create_directories(in / "src/empty");
+  auto pack_tree = [&](const std::vector<std::string>& excludes) {
+    std::vector<std::string> arguments = {"--time-source", "fixed=2024-01-02T03:04:05Z", "-C", in.string(), "."};
+    for (const std::string& pattern : excludes) arguments.insert(arguments.end(), {"--exclude", pattern});
+    return pack_as_bound_user(arguments);
+  };
+  cli_result clean = pack_tree({});
+  ASSERT_EQ(clean.exit_code, 0) << clean.err;
+  const std::vector<uint8_t> without = read_file(output());
+  fs::remove(output());
+
+  auto file = [](const fs::path& at) { write_file(at, "x"); };
+  auto unreadable = [](const fs::path& at) {
+    write_file(at / "inside.txt", "x");
+    ASSERT_EQ(chmod(at.c_str(), 0), 0);
+  };
+  const hindrance cases[] = {
+      {"an accented letter", "src/caf\xC3\xA9.txt", file,
+       {"caf\xC3\xA9.txt", "caf*", "*\xC3\xA9*", "src/caf\xC3\xA9.txt"},
+       "cannot store 'src/caf\xC3\xA9.txt': U+00E9 (\xC3\xA9) has no code page 932 form"},
+      {"an emoji", "src/smile\xF0\x9F\x98\x80.txt", file, {"smile\xF0\x9F\x98\x80.txt", "*\xF0\x9F\x98\x80*"},
+       "U+1F600"},
+      {"a combining accent", "cafe\xCC\x81.txt", file, {"cafe?.txt"}, "U+0301"},
+      {"a folder of such names", "z/na\xC3\xAFve",
+       [](const fs::path& at) {
+         write_file(at / "\xC3\xA9.txt", "x");
+         write_file(at / "\xF0\x9F\x98\x80/x.txt", "x");
+       },
+       {"na\xC3\xAFve", "z/na*"}, "cannot store 'z/na\xC3\xAFve': U+00EF"},
+      {"an unreadable file", "src/secret.txt",
+       [](const fs::path& at) {
+         write_file(at, "x");
+         ASSERT_EQ(chmod(at.c_str(), 0), 0);
+       },
+       {"secret.txt", "src/sec*"}, "cannot read '" + (in / "src/secret.txt").string() + "': "},
+      {"an unreadable folder", "src/locked", unreadable, {"locked", "l?cked"},
+       "cannot read '" + (in / "src/locked").string() + "': "},
+      {"a dangling link", "z/gone",
+       [](const fs::path& at) { ASSERT_EQ(symlink("nowhere", at.c_str()), 0); },
+       {"gone", "z/g[o]ne"}, "cannot read '" + (in / "z/gone").string() + "': "},
+  };
+  for (const hindrance& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(in / c.at);
+    cli_result refused = pack_tree({});
+    EXPECT_EQ(refused.exit_code, 1) << refused.err;
+    EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
+    EXPECT_EQ(left_in_output_folder(), std::vector<std::string>{});
+    // The pattern the refusal names, as the shell passes it on.
+    size_t from = refused.err.find("leave it out with --exclude \"");
+    ASSERT_NE(from, std::string::npos) << refused.err;
+    from = refused.err.find('"', from);
+    std::string named = as_the_shell_reads(refused.err.substr(from, refused.err.find('"', from + 1) - from + 1));
+    std::vector<std::string> patterns = c.excludes;
+    patterns.push_back(named);
+    for (const std::string& pattern : patterns) {
+      cli_result left_out = pack_tree({pattern});
+      EXPECT_EQ(left_out.exit_code, 0) << pattern << ": " << left_out.err;
+      EXPECT_EQ(read_file(output()), without) << pattern;
+      fs::remove(output());
+    }
+    chmod((in / c.at).c_str(), 0700);
+    fs::remove_all(in / c.at);
+  }
 }
 
 TEST_F(PackCommand, AnInterruptLeavesNoOutput) {

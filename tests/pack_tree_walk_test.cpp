@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pack/name_patterns.h"
 #include "pack/refusal.h"
 #include "pack/tree_walk.h"
+#include "support/cli_run.h"
 #include "support/cp932.h"
 #include "support/temp_dir.h"
 
@@ -79,6 +81,33 @@ TEST(PackTreeWalkCases, EntriesComeInNameOrderWithTheirFoldersAndWarningsSayWhat
        },
        {"p"},
        {"p/", "p/keep.txt", "p/sub/"},
+       {}},
+      {"what is excluded is never looked at, converted or checked, whatever its name or kind",
+       [](const temp_dir& d, walk_settings& s) {
+         write_file(d / "p/keep.txt", "k");
+         write_file(d / "p/caf\xC3\xA9.txt", "no code page 932 form");
+         write_file(d / "p/smile\xF0\x9F\x98\x80.txt", "an emoji");
+         write_file(d / "p/cafe\xCC\x81.txt", "a combining accent");
+         write_file(d / "p/na\xC3\xAFve/\xC3\xA9.txt", "a folder of such names");
+         write_file(d / "p/CON.txt", "a name the extractor refuses");
+         ASSERT_EQ(symlink("nowhere", (d / "p/gone").c_str()), 0);
+         ASSERT_EQ(mkfifo((d / "p/pipe").c_str(), 0600), 0);  // neither a file nor a folder
+         write_file(d / "p/out.exe", "the output");
+         s.leave_out.push_back(*identity_of((d / "p/out.exe").string()));
+         s.excludes = {"caf\xC3\xA9.txt", "smile*", "*\xCC\x81*", "na\xC3\xAFve", "CON.txt", "gone", "p?pe", "*.exe"};
+       },
+       {"p"},
+       {"p/", "p/keep.txt"},
+       {}},
+      {"an input left out, or one below a folder left out, adds nothing",
+       [](const temp_dir& d, walk_settings& s) {
+         write_file(d / "q/keep.txt", "k");
+         write_file(d / "q/caf\xC3\xA9.txt", "no code page 932 form");
+         write_file(d / "r/na\xC3\xAFve/a.txt", "below a folder left out");
+         s.excludes = {"caf*", "*.o", "na\xC3\xAFve"};
+       },
+       {"q/keep.txt", "q/caf\xC3\xA9.txt", "missing/x.o", "r/na\xC3\xAFve/a.txt"},
+       {"q/", "q/keep.txt"},
        {}},
       {"the same file given twice goes in once",
        [](const temp_dir& d, walk_settings&) { write_file(d / "d/f.txt", "f"); },
@@ -168,6 +197,41 @@ TEST(PackExclude, GlobsMatchTheNameOrATailAfterASlash) {
   for (const auto& c : cases) EXPECT_EQ(excluded({c.glob}, c.name), c.out) << c.glob << " " << c.name;
 }
 
+TEST(PackExclude, TheQuotedPatternForANameLeavesOutThatNameAsTypedInAShell) {
+  struct {
+    const char* name;
+    const char* neighbour;  // a name the pattern must not take; "" for none
+  } cases[] = {
+      {"src/caf\xC3\xA9.txt", "src/cafe.txt"},
+      {"a*b.txt", "aXb.txt"},
+      {"what?.txt", "whatX.txt"},
+      {"[ab].txt", "a.txt"},
+      {"smile\xF0\x9F\x98\x80/cafe\xCC\x81.txt", "smile\xF0\x9F\x98\x80/cafe.txt"},
+      {"it's $HOME `id` %PATH% !! \"q\" a\\b.txt", ""},
+      {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x98too\xE2\x80\x99", ""},
+      {"bad\xFF.txt", ""},
+      {"tab\there", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string quoted = quoted_pattern_for(c.name);
+    // Inside its double quotes nothing that cmd, PowerShell or a POSIX shell
+    // would still read.
+    ASSERT_GE(quoted.size(), 2u);
+    EXPECT_EQ(quoted.front(), '"');
+    EXPECT_EQ(quoted.back(), '"');
+    std::string inside = quoted.substr(1, quoted.size() - 2);
+    for (const char* read : {"\"", "\\", "$", "`", "%", "!", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98", "\xE2\x80\x99"}) {
+      EXPECT_EQ(inside.find(read), std::string::npos) << quoted << " holds " << read;
+    }
+    std::string pattern = as_the_shell_reads(quoted);
+    EXPECT_EQ(pattern, inside);
+    EXPECT_TRUE(excluded({pattern}, c.name)) << pattern;
+    EXPECT_TRUE(excluded({pattern}, std::string("top/") + c.name)) << pattern;
+    if (*c.neighbour) EXPECT_FALSE(excluded({pattern}, c.neighbour)) << pattern;
+  }
+}
+
 TEST_F(PackTreeWalk, AFixedTimeIsEveryTimeOfEveryEntry) {
   write_file(dir / "t/a.txt", "a");
   write_file(dir / "t/sub/b.txt", "b");
@@ -179,6 +243,24 @@ TEST_F(PackTreeWalk, AFixedTimeIsEveryTimeOfEveryEntry) {
     EXPECT_EQ(entry.times.creation, fixed) << entry.shown;
     EXPECT_EQ(entry.times.last_access, fixed) << entry.shown;
     EXPECT_EQ(entry.times.last_write, fixed) << entry.shown;
+  }
+}
+
+TEST_F(PackTreeWalk, PathsInMessagesHaveNoDotPartsAndRefusalsSayHowToLeaveOut) {
+  std::filesystem::create_directories(dir / "w");
+  ASSERT_EQ(symlink("nowhere", (dir / "w/gone").c_str()), 0);
+  const std::string folder = dir.path().string();
+  const pack_input inputs[] = {{folder, "."}, {folder, "./w"}, {folder + "/.", "w/./"}, {folder + "/", ".//w/"}};
+  for (const pack_input& given : inputs) {
+    SCOPED_TRACE(given.base + " " + given.path);
+    std::string said;
+    try {
+      walk({given});
+    } catch (const refusal& error) {
+      said = error.what();
+    }
+    EXPECT_EQ(said.rfind("cannot read '" + folder + "/w/gone': ", 0), 0u) << said;
+    EXPECT_NE(said.find("; leave it out with --exclude \"w/gone\""), std::string::npos) << said;
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
@@ -16,6 +15,9 @@
 using quorvex::pack::header_fields;
 
 namespace {
+
+// The archive each test opens, as the stub keeps its own.
+archive_reader reader;
 
 enum class outcome { opened, larger, smaller };
 
@@ -46,8 +48,8 @@ opening open_file(const std::vector<uint8_t>& bytes) {
   temp_dir dir;
   write_file(dir / "signed.exe", bytes);
   std::string path = logic_path(dir / "signed.exe");
-  int exit_code = run_until_exit([&] { EXPECT_FALSE(open_archive(path.c_str())); });
-  platform_files->close(&archive_file);
+  int exit_code = run_until_exit([&] { EXPECT_FALSE(open_archive(&reader, path.c_str())); });
+  platform_files->close(&reader.archive_file);
   platform_files->io_result();
   opening o{outcome::opened, scripted.comment};
   if (exit_code == -1) {
@@ -172,22 +174,22 @@ TEST(SignedArchive, TheBlockStreamEndsAtTheRecordedLengthNotAtTheTable) {
     temp_dir dir;
     write_file(dir / "signed.exe", file);
     std::string path = logic_path(dir / "signed.exe");
-    ASSERT_EQ(run_until_exit([&] { open_archive(path.c_str()); }), -1);
-    ASSERT_TRUE(check_password());
+    ASSERT_EQ(run_until_exit([&] { open_archive(&reader, path.c_str()); }), -1);
+    ASSERT_TRUE(check_password(&reader));
 
     std::vector<uint8_t> got;
     int exit_code = run_until_exit([&] {
       while (got.size() < size) {
-        got.push_back(read_archive_byte());
-        if (end_of_archive) break;
+        got.push_back(read_archive_byte(&reader));
+        if (reader.end_of_archive) break;
       }
     });
     EXPECT_EQ(exit_code, -1);
     EXPECT_EQ(got, payload) << "the end comes with the last byte, not before";
-    EXPECT_EQ(end_of_archive, 1);
-    EXPECT_EQ(run_until_exit([] { read_archive_byte(); }), 1);
+    EXPECT_EQ(reader.end_of_archive, 1);
+    EXPECT_EQ(run_until_exit([] { read_archive_byte(&reader); }), 1);
     EXPECT_EQ(scripted.messages.back().id, message_read_failure);
-    platform_files->close(&archive_file);
+    platform_files->close(&reader.archive_file);
     platform_files->io_result();
   }
 }

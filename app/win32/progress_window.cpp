@@ -1,6 +1,5 @@
 // The progress window: the status line the extraction writes, and Cancel.
 #include "app/win32/stub_windows.h"
-#include "extract/run_state.h"
 #include "platform/win32/win32_platform.h"
 
 HWND cancel_button;
@@ -23,7 +22,7 @@ LRESULT CALLBACK progress_window_procedure(HWND window, UINT message, WPARAM w_p
     case WM_COMMAND:
       // Only a flag: the extraction notices it at its next test.
       if (reinterpret_cast<HWND>(l_param) == cancel_button && HIWORD(w_param) == BN_CLICKED) {
-        cancel_requested = 1;
+        stub_run.cancel_requested = 1;
         return 0;
       }
       break;

@@ -2,7 +2,6 @@
 #include <stdlib.h>
 
 #include "app/win32/stub_windows.h"
-#include "archive/archive.h"
 #include "extract/extract.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
@@ -115,6 +114,7 @@ bool accept_destination() {
 void launch_target_file() {
   byte_string joined = {};
   text_assign_c_str(&joined, text_c_str(&destination_folder));
+  const byte_string& launch_target = stub_archive.launch_target;
   text_append_c_str(&joined, text_c_str(&launch_target));
   char full_path[MAX_PATH];
   DWORD length = GetFullPathNameA(text_c_str(&joined), MAX_PATH, full_path, nullptr);
@@ -129,20 +129,20 @@ void launch_target_file() {
 }
 
 void run_extract_flow() {
-  if (extraction_started || !check_password() || !accept_destination()) return;
+  if (extraction_started || !check_password(&stub_archive) || !accept_destination()) return;
   extraction_started = true;
 
   ShowWindow(progress_window, SW_SHOW);
   UpdateWindow(progress_window);
   EnableWindow(setup_window, FALSE);
-  extract_all(text_c_str(&destination_folder));
+  extract_all(&stub_run, text_c_str(&destination_folder));
   ShowWindow(progress_window, SW_HIDE);
 
-  if (cancel_requested) {
+  if (stub_run.cancel_requested) {
     platform_front->show_message(message_cancelled, nullptr);
   } else {
     platform_front->show_message(message_finished, nullptr);
-    if (launch_target.length) launch_target_file();
+    if (stub_archive.launch_target.length) launch_target_file();
   }
   PostMessageA(setup_window, WM_DESTROY, 0, 0);
 }

@@ -1,7 +1,5 @@
 // The stub's entry: no C runtime start-up, straight over kernel32 and user32.
-#include "app/archive_opening.h"
 #include "app/win32/stub_windows.h"
-#include "archive/archive.h"
 #include "platform/texts.h"
 #include "platform/win32/win32_platform.h"
 
@@ -10,6 +8,9 @@ int line_height;
 HINSTANCE module_instance;
 HWND setup_window;
 HWND progress_window;
+archive_reader stub_archive;
+decoder_state stub_decoder;
+extraction_run stub_run;
 
 namespace {
 
@@ -36,6 +37,8 @@ void restrict_dll_search() {
 extern "C" void stub_entry() {
   restrict_dll_search();
   install_platform(&win32_file_layer, &win32_user_front);
+  stub_run.reader = &stub_archive;
+  stub_run.decoder = &stub_decoder;
   module_instance = GetModuleHandleA(nullptr);
   HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   // Brush value 5 is read as system colour index 4, the menu colour.
@@ -77,9 +80,9 @@ extern "C" void stub_entry() {
   char own_path[MAX_PATH + 2];
   DWORD length = GetModuleFileNameA(nullptr, own_path, MAX_PATH + 1);
   own_path[length] = 0;
-  if (open_archive(own_path)) {
+  if (open_archive(&stub_archive, own_path)) {
     EnableWindow(extract_button, FALSE);
-  } else if (!archive_protected) {
+  } else if (!stub_archive.archive_protected) {
     ShowWindow(password_edit, SW_HIDE);
     ShowWindow(password_label, SW_HIDE);
   }

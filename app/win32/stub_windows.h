@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include "archive/archive.h"
+#include "decoder/decoder_state.h"
+#include "extract/run_state.h"
 #include "platform/byte_string.h"
 
 // Layout units of the stock system font, measured when the setup window is
@@ -21,6 +24,12 @@ extern HWND comment_edit;
 extern HWND password_edit;
 extern HWND destination_edit;
 extern HWND cancel_button;
+
+// The stub's one archive, decoder and extraction run, static: no heap, and
+// fixed addresses in the hot loop.
+extern archive_reader stub_archive;
+extern decoder_state stub_decoder;
+extern extraction_run stub_run;
 
 // The folder the browse dialog preselects: the current directory at first,
 // then the folder last picked.

@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "host/cp932_text.h"
 #include "platform/filetime.h"
+#include "platform/posix/cp932_iconv.h"
 #include "platform/posix/read_ahead.h"
 
 namespace {
@@ -21,7 +19,7 @@ void fail(int code) { last_error = code ? code : EIO; }
 
 // The destination folder the tool named (posix_files_confine_to); -1: none.
 struct destination_root {
-  std::string text;  // code page 932, ending in a backslash
+  byte_string text;  // code page 932, ending in a backslash
   int fd = -1;
 };
 destination_root root;
@@ -39,6 +37,7 @@ class path_at {
   path_at& operator=(const path_at&) = delete;
   ~path_at() {
     if (owned_) close(folder);
+    text_release(&utf8_);
   }
 
   // False when the path leads nowhere: one that does not convert leaves
@@ -46,20 +45,21 @@ class path_at {
   // that cannot be entered (missing, a file, a link) leaves its errno in
   // `error` for the calls that report it.
   bool find(const char* cp932_path) {
-    size_t root_length = root.text.size();
-    confined = root.fd >= 0 && strncmp(cp932_path, root.text.c_str(), root_length) == 0 && cp932_path[root_length];
-    if (!cp932_path_to_utf8(confined ? cp932_path + root_length : cp932_path, &utf8_)) {
+    size_t root_length = static_cast<size_t>(root.text.length);
+    confined = root.fd >= 0 && strncmp(cp932_path, text_c_str(&root.text), root_length) == 0 && cp932_path[root_length];
+    if (!utf8_path_from_archive(confined ? cp932_path + root_length : cp932_path, &utf8_)) {
       fail(EILSEQ);
       error = EILSEQ;
       return false;
     }
-    name = utf8_.c_str();
+    name = text_c_str(&utf8_);
     if (!confined) return true;
     folder = root.fd;
-    for (size_t slash; (slash = utf8_.find('/', static_cast<size_t>(name - utf8_.c_str()))) != std::string::npos;) {
-      utf8_[slash] = 0;
+    // No byte of a UTF-8 character other than '/' itself is a '/'.
+    for (char* slash; (slash = strchr(const_cast<char*>(name), '/')) != nullptr;) {
+      *slash = 0;
       if (!enter(name)) return false;
-      name = utf8_.c_str() + slash + 1;
+      name = slash + 1;
     }
     // The name check lets no ".." through; should one come, it goes nowhere.
     if (strcmp(name, "..") == 0) error = EPERM;
@@ -86,7 +86,7 @@ class path_at {
     return next >= 0;
   }
 
-  std::string utf8_;
+  byte_string utf8_ = {};
   bool owned_ = false;
 };
 
@@ -270,8 +270,8 @@ int io_result() {
 // backslashes.
 bool root_or_above(const char* path) {
   size_t length = strlen(path);
-  return root.fd >= 0 && length < root.text.size() && root.text.compare(0, length, path) == 0 &&
-         root.text[length] == '\\';
+  return root.fd >= 0 && length < static_cast<size_t>(root.text.length) &&
+         strncmp(text_c_str(&root.text), path, length) == 0 && root.text.bytes[length] == '\\';
 }
 
 path_kind find_path(const char* path) {
@@ -327,14 +327,15 @@ void posix_files_open_host_file(platform_file* file, const char* host_path) {
 bool posix_files_confine_to(const char* root_folder, const char* host_folder) {
   int fd = -1;
   if (root_folder) {
-    std::string utf8;
-    if (!host_folder && !cp932_path_to_utf8(root_folder, &utf8)) return false;
-    fd = open(host_folder ? host_folder : utf8.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    byte_string utf8 = {};
+    bool named = host_folder || utf8_path_from_archive(root_folder, &utf8);
+    if (named) fd = open(host_folder ? host_folder : text_c_str(&utf8), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    text_release(&utf8);
     if (fd < 0) return false;
   }
   if (root.fd >= 0) close(root.fd);
   root.fd = fd;
-  root.text = root_folder ? root_folder : "";
+  text_assign_c_str(&root.text, root_folder ? root_folder : "");
   return true;
 }
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
+#include "decoder/decoder_state.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
 #include "fuzz_files.h"
@@ -41,6 +41,11 @@ std::filesystem::path scratch;      // holds `outer` alone
 std::filesystem::path outer;        // holds `destination` alone
 std::filesystem::path destination;  // where the archive is extracted
 std::string destination_text;       // the same, code page 932 with backslashes
+
+// The stub's three, as it keeps them: static.
+archive_reader reader;
+decoder_state decoder;
+extraction_run run;
 
 jmp_buf exit_point;
 int exit_code;
@@ -75,7 +80,7 @@ void show_status(status_id id, const char* full_path) {
 }
 
 void pump_one_message() {
-  if (++pumps_in_entry > pump_limit) cancel_requested = 1;
+  if (++pumps_in_entry > pump_limit) run.cancel_requested = 1;
 }
 
 void show_comment(const char* text) { (void)strlen(text); }
@@ -119,19 +124,19 @@ void repair(std::vector<uint8_t>& archive) {
   }
 }
 
-// The process-wide state as a fresh process has it.
-void reset_process_state() {
-  archive_stream = archive_stream_state{};
-  total_size = 0;
-  archive_protected = 0;
-  expected_check = 0;
-  text_clear(&password);
-  text_clear(&launch_target);
-  archive_file = platform_file{};
-  output_file = platform_file{};
-  text_clear(&output_path);
-  cancel_requested = 0;
-  end_of_archive = 0;
+// The state as a fresh process has it.
+void reset_state() {
+  text_release(&reader.password);
+  text_release(&reader.launch_target);
+  text_release(&run.output_path);
+  text_release(&run.record.previous_name);
+  text_release(&run.record.full_path);
+  text_release(&run.failing_prefix);
+  text_release(&run.folder_part);
+  reader = archive_reader{};
+  run = extraction_run{};
+  run.reader = &reader;
+  run.decoder = &decoder;
 }
 
 // Returns the exit code, or -1 when the run came back without ending the
@@ -139,12 +144,12 @@ void reset_process_state() {
 // longjmp out of it.
 int run_extractor() {
   if (setjmp(exit_point) != 0) return exit_code;
-  if (open_archive(fuzz_archive_name) || !check_password()) {
-    platform_files->close(&archive_file);
+  if (open_archive(&reader, fuzz_archive_name) || !check_password(&reader)) {
+    platform_files->close(&reader.archive_file);
     platform_files->io_result();
     return -1;
   }
-  extract_all(destination_text.c_str());
+  extract_all(&run, destination_text.c_str());
   return -1;
 }
 
@@ -205,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stored != truth && stored != truth - 1 && stored != truth + 1) repair(archive);
   }
 
-  reset_process_state();
+  reset_state();
   messages_shown = 0;
   last_message = -1;
   questions_asked = 0;
@@ -215,8 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int code = run_extractor();
 
-  if (archive_file.is_open) fail("the archive is still open after the run");
-  if (output_file.is_open) fail("an output file is still open after the run");
+  if (reader.archive_file.is_open) fail("the archive is still open after the run");
+  if (run.output_file.is_open) fail("an output file is still open after the run");
   // Every exit shows its message first; a run that came back ended normally
   // or was cancelled, and needs none.
   if (code >= 0 && messages_shown == 0) fail("the run ended without a message");

@@ -59,6 +59,10 @@ cli_result run_cli(const std::vector<std::string>& arguments, const std::filesys
   return run_tool_copy(QUORVEX_CLI, arguments, folder, input);
 }
 
+std::string as_the_shell_reads(const std::string& word) {
+  return run_tool_copy("/bin/sh", {"-c", "printf '%s' " + word}).out;
+}
+
 cli_result run_tool_copy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, const std::string& input) {
   int in[2], out[2], err[2];

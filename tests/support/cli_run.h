@@ -20,6 +20,9 @@ cli_result run_cli(const std::vector<std::string>& arguments, const std::filesys
 cli_result run_tool_copy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder = {}, const std::string& input = "");
 
+// What a POSIX shell passes on to a program for `word` as a user types it.
+std::string as_the_shell_reads(const std::string& word);
+
 struct terminal_step {
   std::string wait_for;  // shown on the terminal after the previous step's text
   std::string keys;      // then typed: "secret\n", "\x03" (Ctrl-C), "\x04" (Ctrl-D)

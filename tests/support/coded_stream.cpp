@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "decoder/decoder.h"
-#include "decoder/output_window.h"
-#include "extract/run_state.h"
+#include "extract/entry_reader.h"
+#include "platform/failure_exits.h"
 #include "support/archive_fixture.h"
 #include "support/faulty_files.h"
 
@@ -47,9 +46,12 @@ coded_stream::coded_stream() {
 }
 
 coded_stream::~coded_stream() {
-  platform_files->close(&archive_file);
-  platform_files->close(&output_file);
+  platform_files->close(&reader_.archive_file);
+  platform_files->close(&output_file_);
   platform_files->io_result();
+  failure_exits_close(nullptr);
+  failure_exits_delete(nullptr, nullptr);
+  text_release(&output_path_);
   scripted.on_pump = nullptr;
 }
 
@@ -61,11 +63,10 @@ void coded_stream::open(const std::vector<uint8_t>& payload, const std::string& 
   }
   write_file(dir_ / "sfx.exe", archive_file_bytes(header, payload));
   archive_text_ = logic_path(dir_ / "sfx.exe");
-  ASSERT_EQ(run_until_exit([this] { open_archive(archive_text_.c_str()); }), -1);
+  ASSERT_EQ(run_until_exit([this] { open_archive(&reader_, archive_text_.c_str()); }), -1);
   scripted.typed_password = password;
-  ASSERT_TRUE(check_password());
-  end_of_archive = 0;
-  cancel_requested = 0;
+  ASSERT_TRUE(check_password(&reader_));
+  cancel_ = 0;
 }
 
 entry_run coded_stream::expand(entry_decoder decode, int32_t expanded_size, bool skip) {
@@ -73,26 +74,27 @@ entry_run coded_stream::expand(entry_decoder decode, int32_t expanded_size, bool
   pieces.clear();
   scripted.messages.clear();
   scripted.on_pump = [this, &run] {
-    run.pumps.push_back({decoder.output_position, archive_stream.stream_position});
+    run.pumps.push_back({decoder_->output_position, archive_payload_position(&reader_)});
     if (on_pump) on_pump();
   };
-  decoder_attach(&output_file, &cancel_requested);
-  decoder_skip(skip ? 1 : 0);
+  decoder_attach(decoder_.get(), &reader_, &cancel_);
+  failure_exits_delete(&output_file_, &output_path_);
   if (!skip) {
-    text_assign_c_str(&output_path, output_text_.c_str());
-    platform_files->create_write(&output_file, output_text_.c_str());
+    text_assign_c_str(&output_path_, output_text_.c_str());
+    platform_files->create_write(&output_file_, output_text_.c_str());
     EXPECT_EQ(platform_files->io_result(), 0);
   }
+  file_sink sink = file_sink_of(&output_file_);
   run.exit_code = run_until_exit([&] {
-    decode(expanded_size);
-    if (!skip) window_flush();
+    decode(decoder_.get(), expanded_size, skip ? nullptr : &sink.sink);
+    if (!skip) window_flush(decoder_.get());
   });
-  run.produced = decoder.output_position;
-  run.stream_position = archive_stream.stream_position;
+  run.produced = decoder_->output_position;
+  run.stream_position = archive_payload_position(&reader_);
   run.messages = scripted.messages;
   run.pieces = pieces;
-  if (!skip && output_file.is_open) {
-    platform_files->close(&output_file);
+  if (!skip && output_file_.is_open) {
+    platform_files->close(&output_file_);
     platform_files->io_result();
   }
   if (!skip && std::filesystem::exists(dir_ / "out.bin")) {

@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "archive/archive.h"
+#include "decoder/decoder_state.h"
 #include "support/scripted_front.h"
 #include "support/temp_dir.h"
 
-// The production decoder or the reference one.
-using entry_decoder = void (*)(int32_t expanded_size);
+// The production decoder (expand_entry) or the reference one.
+using entry_decoder = void (*)(decoder_state* decoder, int32_t expanded_size, entry_sink* sink);
 
 // Where the run stood at a pump.
 struct pump_moment {
-  int32_t produced;         // decoder.output_position
+  int32_t produced;         // the decoder's output_position
   int32_t stream_position;  // coded bytes read so far
   bool operator==(const pump_moment& other) const {
     return produced == other.produced && stream_position == other.stream_position;
@@ -32,7 +36,7 @@ struct entry_run {
   std::vector<int32_t> pieces;     // the sizes of its writes, in order
   std::vector<pump_moment> pumps;
   int32_t stream_position = 0;     // after the entry
-  int32_t produced = 0;            // decoder.output_position after the entry
+  int32_t produced = 0;            // the decoder's output_position after the entry
   std::vector<recorded_message> messages;
 
   bool operator==(const entry_run& other) const;
@@ -56,9 +60,19 @@ class coded_stream {
   // Runs at every pump, after the moment was recorded.
   std::function<void()> on_pump;
 
+  archive_reader& reader() { return reader_; }
+  decoder_state& decoder() { return *decoder_; }
+  // The decoder's cancel flag.
+  volatile uint8_t& cancel() { return cancel_; }
+
  private:
   temp_dir dir_;
   std::string archive_text_, output_text_;
+  archive_reader reader_ = {};
+  std::unique_ptr<decoder_state> decoder_ = std::make_unique<decoder_state>();
+  volatile uint8_t cancel_ = 0;
+  platform_file output_file_ = {};
+  byte_string output_path_ = {};
 };
 
 // Everything a run of `decode` shows for each entry of `payload`, entries of

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/archive_opening.h"
 #include "archive/archive.h"
 #include "extract/extract.h"
+#include "platform/failure_exits.h"
 #include "platform/posix/posix_files.h"
 #include "support/archive_fixture.h"
 #include "support/scripted_front.h"
@@ -25,13 +25,27 @@ std::string logic_text(const std::filesystem::path& path) {
 
 const char* archive_path_for_run;
 const char* destination_for_run;
+extraction_run* run_for_run;
 
 }  // namespace
 
 extraction_fixture::extraction_fixture(const std::string& out_name) : out_name_(out_name) {
+  run_.reader = &reader_;
+  run_.decoder = decoder_.get();
   use_scripted_front();
   archive_text_ = logic_text(dir_ / "archive.exe");
   out_text_ = logic_text(out()) + "\\";
+}
+
+// The exits forget the files, which go with the fixture. The layer the run
+// used may be gone too: what is still open is closed by the POSIX layer
+// beneath every test layer.
+extraction_fixture::~extraction_fixture() {
+  failure_exits_close(nullptr);
+  failure_exits_delete(nullptr, nullptr);
+  if (reader_.archive_file.is_open) posix_file_layer.close(&reader_.archive_file);
+  if (run_.output_file.is_open) posix_file_layer.close(&run_.output_file);
+  posix_file_layer.io_result();
 }
 
 std::string extraction_fixture::out_text() const { return out_text_; }
@@ -42,13 +56,14 @@ int extraction_fixture::extract(const std::vector<uint8_t>& payload, const file_
   install_platform(files ? files : &posix_file_layer, front ? front : &scripted_user_front);
   archive_path_for_run = archive_text_.c_str();
   destination_for_run = out_text_.c_str();
+  run_for_run = &run_;
   return run_until_exit([] {
-    if (open_archive(archive_path_for_run)) {
+    if (open_archive(run_for_run->reader, archive_path_for_run)) {
       ADD_FAILURE() << "the archive was taken for a bare stub";
       return;
     }
     // The stub's order: the password check (when protected), then the run.
-    if (check_password()) extract_all(destination_for_run);
+    if (check_password(run_for_run->reader)) extract_all(run_for_run, destination_for_run);
   });
 }
 

@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "pack/container.h"
+#include <memory>
+
+#include "archive/archive.h"
+#include "decoder/decoder_state.h"
+#include "extract/run_state.h"
 #include "pack/payload.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -21,6 +26,7 @@ class extraction_fixture {
   // Installs the scripted front over the POSIX file layer. The destination
   // is `out_name` below the fresh folder.
   explicit extraction_fixture(const std::string& out_name = "out");
+  ~extraction_fixture();
 
   // Runs open_archive, check_password (scripted.typed_password answers) and
   // extract_all over `files` (the POSIX layer when null) and `front` (the
@@ -37,9 +43,16 @@ class extraction_fixture {
 
   quorvex::pack::header_fields header;
 
+  // The run's state: the archive, the record at hand, Cancel, the chooser.
+  extraction_run& state() { return run_; }
+  archive_reader& reader() { return reader_; }
+
  private:
   temp_dir dir_;
   std::string out_name_, archive_text_, out_text_;
+  archive_reader reader_ = {};
+  std::unique_ptr<decoder_state> decoder_ = std::make_unique<decoder_state>();
+  extraction_run run_ = {};
 };
 
 // A folder's contents: relative UTF-8 paths with '/'; folders end in '/' and

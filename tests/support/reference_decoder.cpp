@@ -1,21 +1,21 @@
 // The symbol decoder, step by step.
 #include "support/reference_decoder.h"
 
-#include "app/failure_exits.h"
 #include "archive/archive.h"
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
-#include "extract/run_state.h"
+#include "platform/failure_exits.h"
 
 namespace {
 
 code_model main_tree;
 code_model distance_tree;
+archive_reader* input;
 uint8_t bit_buffer;
 uint8_t bit_count;
 
 int next_bit() {
-  if (bit_count == 0) bit_buffer = read_archive_byte();
+  if (bit_count == 0) bit_buffer = read_archive_byte(input);
   int bit = bit_buffer & 1;
   bit_buffer >>= 1;
   bit_count = (bit_count + 1) % 8;
@@ -43,23 +43,25 @@ void build(code_model& model) {
 
 }  // namespace
 
-void reference_expand_entry(int32_t expanded_size) {
+void reference_expand_entry(decoder_state* decoder, int32_t expanded_size, entry_sink* sink) {
+  input = decoder->input;
+  decoder->sink = sink;
   bit_count = 0;
-  window_reset();
+  window_reset(decoder);
   reset(main_tree);
   reset(distance_tree);
   int32_t produced = 0;
   int32_t symbol_count = 0;
-  while (produced < expanded_size && cancel_requested == 0) {
+  while (produced < expanded_size && *decoder->cancel == 0) {
     if (symbol_count % 256 == 0 && (symbol_count < 2048 || symbol_count % 1024 == 0)) {
       build(main_tree);
       build(distance_tree);
-      pump_one_message();
+      platform_front->pump_one_message();
     }
     int32_t s = decode(main_tree);
     main_tree.frequency_table[s] += 1;
     if (s < 256) {
-      window_put(static_cast<uint8_t>(s));
+      window_put(decoder, static_cast<uint8_t>(s));
       produced += 1;
     } else {
       int32_t match_length = s - 254;
@@ -71,7 +73,9 @@ void reference_expand_entry(int32_t expanded_size) {
       int32_t match_distance = 16 * d + 1;
       for (int i = 0; i <= 3; ++i) match_distance += next_bit() << i;
       if (match_distance > produced) report_damaged_archive();
-      for (int32_t k = 0; k < match_length; ++k) window_put(window_byte(produced - match_distance + k));
+      for (int32_t k = 0; k < match_length; ++k) {
+        window_put(decoder, window_byte(decoder, produced - match_distance + k));
+      }
       produced += match_length;
     }
     symbol_count += 1;

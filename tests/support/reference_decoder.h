@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "decoder/decoder_state.h"
 #include "pack/code_model.h"
 
 using quorvex::pack::code_model;
@@ -15,8 +16,8 @@ using quorvex::pack::code_node;
 int reference_build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_table[code_symbols],
                               code_node node_table[code_nodes], code_node* node_list[code_symbols]);
 
-// expand_entry as written: a bit at a time over read_archive_byte, a tree
-// walk per symbol, rebuilds with the reference builder, pump after every
-// rebuild, window_put and window_byte for every byte, the same damaged-match
-// exit.
-void reference_expand_entry(int32_t expanded_size);
+// expand_entry as written: a bit at a time over read_archive_byte from the
+// decoder's input, a tree walk per symbol, rebuilds with the reference
+// builder, pump after every rebuild, window_put and window_byte of the
+// decoder's window for every byte, the same damaged-match exit.
+void reference_expand_entry(decoder_state* decoder, int32_t expanded_size, entry_sink* sink);

@@ -1,9 +1,20 @@
-#include "app/failure_exits.h"
+// Every end of a run before its time (platform/failure_exits.h).
+#include "platform/failure_exits.h"
 
-#include "archive/archive.h"
-#include "extract/run_state.h"
+#include "archive/format.h"
 
 namespace {
+
+// What the exits close, as named by the reader and the extraction.
+platform_file* archive_to_close;
+platform_file* output_to_delete;
+const byte_string* output_path;
+
+void close_archive_file() {
+  if (!archive_to_close) return;
+  platform_files->close(archive_to_close);
+  platform_files->io_result();
+}
 
 [[noreturn]] void report_and_abort(message_id id, const char* detail) {
   platform_front->show_message(id, detail);
@@ -13,22 +24,29 @@ namespace {
 // The exits that end a run whose failure the user is only told about.
 [[noreturn]] void report_and_end(message_id id, const char* detail) {
   platform_front->show_message(id, detail);
-  platform_files->close(&archive_file);
-  platform_files->io_result();
+  close_archive_file();
   end_process(0);
 }
 
 }  // namespace
 
+void failure_exits_close(platform_file* archive_file) { archive_to_close = archive_file; }
+
+void failure_exits_delete(platform_file* output_file, const byte_string* path) {
+  output_to_delete = output_file;
+  output_path = path;
+}
+
 void abort_run() {
-  platform_files->close(&archive_file);
-  platform_files->io_result();
+  close_archive_file();
   // The close succeeds exactly when the output file was still open: only then
   // is it a half-written file to be removed.
-  platform_files->close(&output_file);
-  if (platform_files->io_result() == 0) {
-    platform_files->remove(text_c_str(&output_path));
-    platform_files->io_result();
+  if (output_to_delete) {
+    platform_files->close(output_to_delete);
+    if (platform_files->io_result() == 0) {
+      platform_files->remove(text_c_str(output_path));
+      platform_files->io_result();
+    }
   }
   end_process(1);
 }
