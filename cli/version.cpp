@@ -1,6 +1,6 @@
 #include "cli/version.h"
-#include "host/translation.h"
 
+#include "host/translation.h"
 #include "pack/carried_stub.h"
 #include "pack/container.h"
 
