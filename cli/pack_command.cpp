@@ -15,10 +15,10 @@
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"
-#include "pack/coding_pool.h"
+#include "host/host_system.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ std::string complete(arguments& a) {
 
 int run_pack_command(int argc, char** argv) {
   arguments a;
-  a.maker.jobs = available_processors();
+  a.maker.jobs = host::available_processors();
   read_result read = read_command_line(
       argc, argv, options, usage, [&](const option_form* option, const std::string& value) { return take(a, option, value); });
   if (read.outcome != reading::complete) return end_reading(usage, read);

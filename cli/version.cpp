@@ -4,7 +4,7 @@
 #include "pack/container.h"
 
 std::string carried_stub_identity() {
-  return "the one carried, " + std::to_string(quorvex::pack::stub_size) + " bytes, SHA-256 " +
+  return "the one carried, " + std::to_string(stub_size) + " bytes, SHA-256 " +
          quorvex::pack::carried_stub_sha256;
 }
 

@@ -1,12 +1,14 @@
 # The sources of the maker (pack/) and the portable tool (cli/), by name, so
 # that a file is built only where it is listed.
 
-# Writing archives: the container, the encoder, the maker. Both systems; what
-# they differ in is behind host/host_system.h.
+# Writing archives: the maker (pack/) and its encoder (pack/encoder/). Both
+# systems; what they differ in is behind host/host_system.h.
 set(QUORVEX_PACK_SOURCES
-    archive_names.cpp archive_size.cpp code_model.cpp coding_pool.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp entry_window.cpp input_file.cpp
-    lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp name_patterns.cpp optimal_parse.cpp optimal_parser.cpp
-    parse_prices.cpp payload.cpp payload_files.cpp staged_output.cpp stub_image.cpp symbol_models.cpp tree_walk.cpp)
+    archive_names.cpp archive_size.cpp coding_pool.cpp comment_text.cpp container.cpp cp932_form.cpp entry_times.cpp
+    entry_window.cpp input_file.cpp maker.cpp maker_header.cpp name_patterns.cpp payload.cpp staged_output.cpp
+    stub_image.cpp tree_walk.cpp
+    encoder/code_writer.cpp encoder/encoder.cpp encoder/lazy_parse.cpp encoder/match_finder.cpp
+    encoder/parse_prices.cpp encoder/piece_parser.cpp encoder/round_parse.cpp encoder/symbol_models.cpp)
 list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 
 # The portable tool: what both systems build, then what each adds, and its
@@ -23,7 +25,7 @@ foreach(list QUORVEX_CLI_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOU
 endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_lists.cmake)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli" ${QUORVEX_PACK_SOURCES} ${QUORVEX_CLI_SOURCES}
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;pack/encoder;cli" ${QUORVEX_PACK_SOURCES} ${QUORVEX_CLI_SOURCES}
                      ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
 
 # The version `quorvex --version` tells, from project(VERSION).

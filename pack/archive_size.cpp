@@ -1,8 +1,6 @@
 #include "pack/archive_size.h"
 
-#include <string>
-
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
@@ -13,12 +11,16 @@ uint64_t archive_file_size(const header_fields& header, uint64_t payload_size) {
                                block_stream_size(static_cast<int64_t>(payload_size)));
 }
 
-void check_archive_file_size(const header_fields& header, uint64_t payload_size) {
-  uint64_t size = archive_file_size(header, payload_size);
-  if (size >= static_cast<uint64_t>(size_limit)) {
-    throw refusal("the self-extracting file would have " + std::to_string(size) +
-                  " bytes; it must stay below 2^31 (2147483648)");
+void check_size_limit(const std::string& what, uint64_t size) {
+  const uint64_t limit = static_cast<uint64_t>(size_limit);
+  if (size >= limit) {
+    throw refusal(what + " reaches " + std::to_string(size) + " bytes; sizes must stay below 2^31 (" +
+                  std::to_string(limit) + "), as the extractor reads them as signed 32-bit numbers");
   }
+}
+
+void check_archive_file_size(const header_fields& header, uint64_t payload_size) {
+  check_size_limit("the self-extracting file", archive_file_size(header, payload_size));
 }
 
 }  // namespace quorvex::pack

@@ -4,7 +4,7 @@
 #include "pack/coding_pool.h"
 #include "pack/maker_header.h"
 #include "pack/payload.h"
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 #include "pack/staged_output.h"
 
 namespace quorvex::pack {

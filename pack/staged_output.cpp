@@ -1,6 +1,6 @@
 #include "pack/staged_output.h"
 
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 

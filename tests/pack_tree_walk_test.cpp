@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pack/name_patterns.h"
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 #include "pack/tree_walk.h"
 #include "support/cli_run.h"
 #include "support/cp932.h"

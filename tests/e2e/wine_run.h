@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/payload.h"
+#include "support/pack_fixtures.h"
 
 // The Wine session of the tests, as scripts/run-under-wine started it: the
 // real 32-bit stub under 32-bit Wine where the machine can start it, else the

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/payload.h"
 #include "support/first_tree_codes.h"
+#include "support/pack_fixtures.h"
 
 using namespace quorvex::pack;
 

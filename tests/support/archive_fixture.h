@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
+#include "support/pack_fixtures.h"
 
 // A stand-in program image: 25600 bytes that are not a program.
 std::vector<uint8_t> fake_stub_image();

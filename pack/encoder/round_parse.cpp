@@ -1,19 +1,16 @@
-#include "pack/optimal_parse.h"
+#include "pack/encoder/round_parse.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "pack/optimal_parser.h"
-#include "pack/parse_prices.h"
-#include "pack/symbol_models.h"
+#include "pack/encoder/piece_parser.h"
+#include "pack/encoder/parse_prices.h"
+#include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
 
 namespace {
-
-// The quick lazy parse whose counts make the first outlook.
-constexpr parse_limits outlook_limits = {4, 16, 64, 256, 256};
 
 // The share of code lengths in the prices of the round after `round` (see
 // price_by_counts). Measured on the corpus: with a steady share the rounds
@@ -34,38 +31,39 @@ constexpr size_t most_lazy_counts = 256;
 
 }  // namespace
 
-optimal_parse::optimal_parse()
-    : parser_(std::make_unique<optimal_parser>()),
+round_parse::round_parse()
+    : parser_(std::make_unique<piece_parser>()),
       lazy_models_(fresh_models()),
       estimate_(fresh_models()),
       outlook_(std::make_unique<entry_outlook>()) {}
 
-optimal_parse::~optimal_parse() = default;
+round_parse::~round_parse() = default;
 
-void optimal_parse::run(entry_window& window, const optimal_limits& limits, const token_sink& take) {
+void round_parse::run(entry_source& source, const cost_limits& limits, const lazy_limits& outlook_parse,
+                      const token_sink& take) {
   // The first outlook: the counts of a quick lazy parse of the whole entry,
   // kept every so often for the rounds of a segment, which price by what the
   // entry after it will count.
-  lazy_.start(&window.view(), outlook_limits);
+  lazy_.start(&source.view(), outlook_parse);
   reset_models(*lazy_models_);
-  size_t size = static_cast<size_t>(window.view().size);
-  size_t stride = window.stride();
+  size_t size = static_cast<size_t>(source.view().size);
+  size_t stride = source.stride();
   if (limits.rounds > 0) stride = std::min(stride, std::max(lazy_counts_every, size / most_lazy_counts));
   lazy_counts_.clear();
   keep_lazy_counts(0);
   while (!lazy_.done()) {
     size_t pos = lazy_.position();
-    window.reach(pos, stride + parse_lookahead);
+    source.reach(pos, stride + parse_lookahead);
     tokens_.clear();
     lazy_.parse(pos + stride, tokens_);
     count_symbols(*lazy_models_, tokens_);
     if (limits.rounds > 0) keep_lazy_counts(lazy_.position());
   }
   price_by_counts(*lazy_models_, outlook_.get());
-  window.rewind();
+  source.rewind();
 
-  optimal_parser& parser = *parser_;
-  parser.start(window, finder_, limits);
+  piece_parser& parser = *parser_;
+  parser.start(source, finder_, limits);
   if (limits.rounds == 0) {
     while (!parser.done()) {
       tokens_.clear();
@@ -102,7 +100,7 @@ void optimal_parse::run(entry_window& window, const optimal_limits& limits, cons
   }
 }
 
-void optimal_parse::keep_lazy_counts(size_t pos) {
+void round_parse::keep_lazy_counts(size_t pos) {
   lazy_counts_.emplace_back();
   lazy_counts& kept = lazy_counts_.back();
   kept.position = pos;
@@ -112,7 +110,7 @@ void optimal_parse::keep_lazy_counts(size_t pos) {
   kept.symbols = lazy_models_->symbol_count;
 }
 
-const symbol_models& optimal_parse::whole_entry_estimate(const symbol_models& so_far, size_t pos) {
+const symbol_models& round_parse::whole_entry_estimate(const symbol_models& so_far, size_t pos) {
   // The last counts kept at or before `pos`; the last of all are the totals.
   auto after = std::upper_bound(lazy_counts_.begin(), lazy_counts_.end(), pos,
                                 [](size_t p, const lazy_counts& kept) { return p < kept.position; });
@@ -127,19 +125,9 @@ const symbol_models& optimal_parse::whole_entry_estimate(const symbol_models& so
   return *estimate_;
 }
 
-size_t window_needed(const optimal_limits& limits) {
+size_t window_needed(const cost_limits& limits) {
   size_t ahead = limits.rounds > 0 ? std::max(limits.segment, limits.piece) : limits.piece;
   return farthest_match_distance + ahead + parse_lookahead;
-}
-
-std::vector<lz_token> parse_optimal(const uint8_t* data, size_t size, const optimal_limits& limits) {
-  entry_window window(0);
-  window.open(data, size);
-  std::vector<lz_token> out;
-  optimal_parse().run(window, limits, [&](const std::vector<lz_token>& tokens) {
-    out.insert(out.end(), tokens.begin(), tokens.end());
-  });
-  return out;
 }
 
 }  // namespace quorvex::pack

@@ -1,4 +1,4 @@
-#include "pack/optimal_parser.h"
+#include "pack/encoder/piece_parser.h"
 
 #include <algorithm>
 
@@ -11,8 +11,19 @@ namespace {
 // literals all the way.
 constexpr size_t longest_piece = size_t{1} << 20;
 
-// From here on the trees are rebuilt every 1024 symbols.
-constexpr int32_t settled_count = 2048;
+// The first rebuild point from which the rebuild points come as far apart
+// as they ever do (the schedule is the decoder's, decoder/coded_data.h):
+// from there on the trees change slowly.
+int32_t settled_count() {
+  static const int32_t settled = [] {
+    auto spacing_after = [](int32_t point) { return next_rebuild_point(point) - point; };
+    int32_t widest = spacing_after(next_rebuild_point(INT32_MAX / 2));
+    int32_t point = 0;
+    while (spacing_after(point) < widest) point = next_rebuild_point(point);
+    return point;
+  }();
+  return settled;
+}
 
 // A step of the cheapest way, packed: the length, and the byte or the
 // distance above it.
@@ -20,17 +31,17 @@ inline uint32_t packed_step(uint32_t length, uint32_t value) { return length | v
 
 }  // namespace
 
-optimal_parser::optimal_parser()
+piece_parser::piece_parser()
     : state_(fresh_models()), trial_(fresh_models()), segment_start_(fresh_models()), chosen_(fresh_models()) {}
 
-void optimal_parser::start(entry_window& window, match_finder& finder, const optimal_limits& limits) {
-  window_ = &window;
+void piece_parser::start(entry_source& source, match_finder& finder, const cost_limits& limits) {
+  source_ = &source;
   finder_ = &finder;
   limits_ = limits;
   limits_.piece = std::clamp<size_t>(limits.piece, 1, longest_piece);
   nice_length_ = std::clamp<uint32_t>(limits.nice_length, 3, longest_match_length);
-  size_ = static_cast<size_t>(window.view().size);
-  finder.start(&window.view(), nice_length_, limits.depth, limits.chain);
+  size_ = static_cast<size_t>(source.view().size);
+  finder.start(&source.view(), nice_length_, limits.depth, limits.chain);
   reset_models(*state_);
   pos_ = 0;
 }
@@ -38,7 +49,7 @@ void optimal_parser::start(entry_window& window, match_finder& finder, const opt
 // Looks for matches at every position from `start` to `stop`, except inside
 // a match of at least the nice length, which is taken as it stands; stops
 // early after a position that brings the matches kept past `most`.
-void optimal_parser::find_matches_until(size_t start, size_t stop, size_t most) {
+void piece_parser::find_matches_until(size_t start, size_t stop, size_t most) {
   start_ = found_base_ = start;
   found_.clear();
   first_.clear();
@@ -69,8 +80,8 @@ void optimal_parser::find_matches_until(size_t start, size_t stop, size_t most) 
   end_ = pos;
 }
 
-void optimal_parser::keep_segment(size_t span, size_t most) {
-  window_->reach(pos_, span + parse_lookahead);
+void piece_parser::keep_segment(size_t span, size_t most) {
+  source_->reach(pos_, span + parse_lookahead);
   // The index of found_ has 32 bits. Some 3 matches per byte at most
   // settings: room made at once spares copies while it grows.
   most = std::min<size_t>(most, UINT32_MAX - most_candidates);
@@ -84,7 +95,7 @@ void optimal_parser::keep_segment(size_t span, size_t most) {
 
 // The next piece of the segment kept: the same piece as a search of its own
 // would make.
-void optimal_parser::select_kept_piece(size_t start) {
+void piece_parser::select_kept_piece(size_t start) {
   start_ = start;
   size_t stop = start + limits_.piece;
   size_t pos = start;
@@ -97,7 +108,7 @@ void optimal_parser::select_kept_piece(size_t start) {
 
 // The longest match wherever there is one of 3 bytes or more: a parse whose
 // trees are a first guess at the prices.
-std::vector<lz_token> optimal_parser::parse_greedy() const {
+std::vector<lz_token> piece_parser::parse_greedy() const {
   std::vector<lz_token> tokens;
   size_t pos = start_;
   while (pos < end_) {
@@ -117,12 +128,11 @@ std::vector<lz_token> optimal_parser::parse_greedy() const {
   return tokens;
 }
 
-// The trees the piece is priced by: while they still change every 256
-// symbols, those of a greedy parse of it; later, the trees in force, which
-// change slowly.
-void optimal_parser::trace_piece(model_trace& trace) {
+// The trees the piece is priced by: while they still change quickly, those
+// of a greedy parse of it; once settled, the trees in force.
+void piece_parser::trace_piece(model_trace& trace) {
   *trial_ = *state_;
-  if (state_->symbol_count < settled_count) {
+  if (state_->symbol_count < settled_count()) {
     trace_models(*trial_, parse_greedy(), start_, &trace);
   } else {
     trace_in_force(*trial_, start_, &trace);
@@ -133,7 +143,7 @@ void optimal_parser::trace_piece(model_trace& trace) {
 // while the entry (as the outlook's parse counts its symbols) goes on past the
 // next rebuild point; after the last one, a symbol's count no longer changes
 // any code.
-void optimal_parser::price_stretches(const model_trace& trace, const entry_outlook& outlook,
+void piece_parser::price_stretches(const model_trace& trace, const entry_outlook& outlook,
                                      uint32_t outlook_share) {
   prices_.resize(trace.codes.size());
   for (size_t k = 0; k < prices_.size(); ++k) {
@@ -169,7 +179,7 @@ void optimal_parser::price_stretches(const model_trace& trace, const entry_outlo
 
 // The shortest path from the start of the piece to its end, each token
 // priced in the stretch (of the parse before) where it begins.
-void optimal_parser::parse_cheapest(const model_trace& trace, std::vector<lz_token>& tokens) {
+void piece_parser::parse_cheapest(const model_trace& trace, std::vector<lz_token>& tokens) {
   const std::vector<size_t>& starts = trace.starts;
   size_t span = end_ - start_;
   cost_.assign(span + 1, UINT32_MAX);
@@ -254,8 +264,8 @@ void optimal_parser::parse_cheapest(const model_trace& trace, std::vector<lz_tok
   std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
 }
 
-void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens) {
-  window_->reach(pos_, limits_.piece + parse_lookahead);
+void piece_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_share, std::vector<lz_token>& tokens) {
+  source_->reach(pos_, limits_.piece + parse_lookahead);
   find_matches_until(pos_, pos_ + limits_.piece, SIZE_MAX);
   trace_piece(trace_);
   price_stretches(trace_, outlook, outlook_share);
@@ -265,7 +275,7 @@ void optimal_parser::parse_piece(const entry_outlook& outlook, uint32_t outlook_
   pos_ = end_;
 }
 
-uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, uint32_t outlook_share,
+uint64_t piece_parser::parse_segment(const entry_outlook& outlook, uint32_t outlook_share,
                                        std::vector<lz_token>& tokens) {
   *state_ = *segment_start_;
   blended_ = false;
@@ -285,7 +295,7 @@ uint64_t optimal_parser::parse_segment(const entry_outlook& outlook, uint32_t ou
   return bits;
 }
 
-void optimal_parser::leave_segment() {
+void piece_parser::leave_segment() {
   *state_ = *chosen_;
   pos_ = segment_end_;
 }

@@ -1,12 +1,12 @@
-// The encoder's form of a code: the tree as linked nodes with their weights,
-// and every symbol's code as a bit string. Built by the decoder's rebuild
-// rules (decoder/code_tree.h), so that both sides make the same codes.
+// A code tree as linked nodes with their weights, the form the reference
+// decoder walks a bit at a time and the tree tests compare node by node.
+// Built by the decoder's rebuild (decoder/code_tree.h), so that it is the
+// tree both sides make.
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 #include "decoder/code_tree.h"
-
-namespace quorvex::pack {
+#include "pack/encoder/code_writer.h"
 
 struct code_node {
   int32_t symbol;     // leaves only; never written in internal nodes
@@ -14,8 +14,6 @@ struct code_node {
   code_node* child0;  // reached with bit 0; null in a leaf
   code_node* child1;  // reached with bit 1; null in a leaf
 };
-
-inline bool is_leaf(const code_node* node) { return node->child0 == nullptr; }
 
 inline int32_t node_index(const code_node* node_table, const code_node* node) {
   return static_cast<int32_t>(node - node_table);
@@ -39,12 +37,6 @@ struct code_model {
 // Counts 1 and the identity order: the state at the start of every entry.
 void reset_model(code_model* model);
 
-// rebuild_code_tree and rebuild_code_trees in a work area of the calling
-// thread's own, so that the threads coding entries rebuild side by side.
-void rebuild_code_tree_in_thread(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                                 joined_pair children[code_symbols - 1]);
-void rebuild_code_trees_in_thread(list_model* a, list_model* b);
-
 // Rebuilds the tree from the counts by rebuild_code_tree, starting from the
 // order of the previous rebuild. `joined_children` (may be null) receives the
 // children as numbers.
@@ -57,15 +49,5 @@ inline void rebuild_model(code_model* model) {
                   model->joined_children);
 }
 
-// The path from the root to every node of a tree: the bits in the order they
-// are read, the first in bit 0, and how many (at most longest_code).
-struct code_paths {
-  uint64_t bits[code_nodes];
-  uint8_t length[code_nodes];
-};
-
-void trace_code_paths(const joined_pair children[code_symbols - 1], code_paths* paths);
-// The same from the linked form.
-void trace_code_paths(const code_node node_table[code_nodes], code_paths* paths);
-
-}  // namespace quorvex::pack
+// Every node's code (quorvex::pack::trace_code_paths), from the linked form.
+void trace_code_paths(const code_node node_table[code_nodes], quorvex::pack::code_paths* paths);

@@ -1,4 +1,4 @@
-#include "pack/code_writer.h"
+#include "pack/encoder/code_writer.h"
 
 #include "decoder/coded_data.h"
 
@@ -35,12 +35,20 @@ void code_writer::finish() {
   filled_ = 0;
 }
 
-std::vector<uint8_t> write_coded_data(const std::vector<lz_token>& tokens) {
-  code_writer writer;
-  writer.bytes().reserve(tokens.size() + 16);
-  writer.write(tokens);
-  writer.finish();
-  return std::move(writer.bytes());
+void trace_code_paths(const joined_pair children[code_symbols - 1], code_paths* paths) {
+  paths->bits[root_node] = 0;
+  paths->length[root_node] = 0;
+  // A node's children were made before it or are leaves, so one pass from
+  // the root down to the first joined node reaches every node.
+  for (int32_t n = root_node; n >= code_symbols; --n) {
+    uint64_t bits = paths->bits[n];
+    uint8_t length = paths->length[n];
+    int32_t zero = children[n - code_symbols][0];
+    int32_t one = children[n - code_symbols][1];
+    paths->bits[zero] = bits;
+    paths->bits[one] = bits | uint64_t{1} << length;
+    paths->length[zero] = paths->length[one] = static_cast<uint8_t>(length + 1);
+  }
 }
 
 }  // namespace quorvex::pack

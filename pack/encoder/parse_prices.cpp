@@ -1,9 +1,6 @@
-#include "pack/parse_prices.h"
+#include "pack/encoder/parse_prices.h"
 
 #include <cstring>
-#include <memory>
-
-#include "pack/code_model.h"
 
 namespace quorvex::pack {
 
@@ -98,10 +95,6 @@ void trace_in_force(symbol_models& state, size_t start, model_trace* trace) {
   trace_lengths(state.distance, trace->codes[0].distance);
 }
 
-uint64_t coded_bits(const std::vector<lz_token>& tokens) {
-  return trace_models(*fresh_models(), tokens, 0, nullptr);
-}
-
 void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t length_share) {
   symbol_prices* prices = &outlook->prices;
   outlook->symbols = end.symbol_count;
@@ -122,6 +115,5 @@ void price_by_counts(const symbol_models& end, entry_outlook* outlook, uint32_t 
     blend_code_lengths(trees.distance, length_share, prices->distance);
   }
 }
-
 
 }  // namespace quorvex::pack

@@ -1,8 +1,12 @@
-#include "pack/symbol_models.h"
-
-#include "pack/code_model.h"
+#include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
+
+void rebuild_code_trees_in_thread(list_model* a, list_model* b) {
+  thread_local rebuild_work work;
+  rebuild_code_trees(&work, a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table, b->leaf_list,
+                     b->joined_children);
+}
 
 std::unique_ptr<symbol_models> fresh_models() {
   auto models = std::make_unique<symbol_models>();

@@ -9,7 +9,7 @@
 
 #include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
-#include "pack/lz_token.h"
+#include "pack/encoder/lz_token.h"
 
 namespace quorvex::pack {
 
@@ -29,6 +29,10 @@ void reset_models(symbol_models& models);
 // Both trees rebuilt from the counts. (The first rebuild of every entry,
 // from the state at its start, is made once.)
 void rebuild_models(symbol_models& models);
+
+// rebuild_code_trees in a work area of the calling thread's own, so that the
+// threads coding entries rebuild side by side.
+void rebuild_code_trees_in_thread(list_model* a, list_model* b);
 
 inline void count_symbol(symbol_models& models, int32_t main, int32_t distance) {
   ++models.main.frequency_table[main];

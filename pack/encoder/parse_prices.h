@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/lz_token.h"
-#include "pack/symbol_models.h"
+#include "pack/encoder/lz_token.h"
+#include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
 
@@ -46,10 +46,6 @@ inline uint64_t count_bits(symbol_models& state, const lz_token* tokens, size_t 
 // The trees in force at `start` as the only stretch; `state` is left as the
 // next symbol would find it.
 void trace_in_force(symbol_models& state, size_t start, model_trace* trace);
-
-// The size in bits of the coded data of `tokens`: the models stepped as the
-// decoder steps them, each code as long as its tree makes it.
-uint64_t coded_bits(const std::vector<lz_token>& tokens);
 
 struct symbol_prices {
   uint32_t main[code_symbols];

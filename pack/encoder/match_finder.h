@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/entry_window.h"
-#include "pack/lz_token.h"
+#include "pack/encoder/entry_source.h"
+#include "pack/encoder/hash_chain.h"
+#include "pack/encoder/lz_token.h"
 
 namespace quorvex::pack {
 
@@ -30,8 +31,6 @@ constexpr size_t most_candidates = longest_match_length;
 class match_finder {
  public:
   match_finder();
-  // An entry in memory, for the settings below.
-  match_finder(const uint8_t* data, size_t size, uint32_t nice_length, int depth, int chain);
   match_finder(const match_finder&) = delete;
   match_finder& operator=(const match_finder&) = delete;
 
@@ -53,27 +52,26 @@ class match_finder {
  private:
   size_t walk(uint32_t at, match_candidate* out, uint32_t longest);
   size_t add_chain_candidates(uint32_t at, match_candidate* out, size_t count);
-  // Enters `at` as the latest of its 3-byte hash; returns the one before.
-  uint32_t enter_triple(uint32_t at);
   // The bytes from position `at` on, and how many the entry has.
-  const uint8_t* bytes_at(uint32_t at) const { return view_->at(at - origin_); }
-  uint32_t left_at(uint32_t at) const { return static_cast<uint32_t>(view_->size - (at - origin_)); }
+  const uint8_t* bytes_at(uint32_t at) const { return view_->at(at - origin_.first()); }
+  uint32_t left_at(uint32_t at) const { return static_cast<uint32_t>(view_->size - (at - origin_.first())); }
+
+  // Twice the reach: a slot is reused only after its position is out of reach.
+  static constexpr uint32_t slots = 2 * farthest_match_distance;
+  static constexpr uint32_t slot_mask = slots - 1;
+  static constexpr int hash_bits = 16;
 
   const entry_view* view_ = nullptr;
-  entry_view own_view_;  // of an entry given in memory
   uint32_t nice_length_ = 0;
   int depth_ = 0;
   int chain_ = 0;
-  // Positions count on from entry to entry: `origin_` is the first of this
-  // one. A table entry older than the reach is as good as none.
-  uint32_t origin_ = 0;
-  uint32_t next_origin_ = 0;
-  std::vector<uint32_t> pair_head_;    // latest position of each 2-byte value
-  std::vector<uint32_t> triple_head_;  // latest position of each 3-byte hash
-  std::vector<uint32_t> triple_older_; // the previous position of the same 3-byte hash, per slot
-  std::vector<uint32_t> tree_head_;    // latest position of each 3-byte hash: root of its tree
-  std::vector<uint32_t> children_;     // smaller, larger: two per history slot
-  std::vector<uint32_t> older_;        // the previous position of the same hash, per slot
+  entry_origin origin_;
+  pair_heads pairs_;
+  hash_chain<hash_bits, slots> triples_;
+  // By the hash of 4 bytes: the head is the root of the position's tree; the
+  // chain is the one searched for other distances.
+  hash_chain<hash_bits, slots> quads_;
+  std::vector<uint32_t> children_;     // smaller, larger: two per slot
   std::vector<uint16_t> code_entry_;  // per distance code: 1 + its index in the output, while one position is searched
 };
 

@@ -10,24 +10,24 @@
 #include <memory>
 #include <vector>
 
-#include "pack/entry_window.h"
-#include "pack/lz_token.h"
-#include "pack/match_finder.h"
-#include "pack/optimal_parse.h"
-#include "pack/parse_prices.h"
-#include "pack/symbol_models.h"
+#include "pack/encoder/entry_source.h"
+#include "pack/encoder/levels.h"
+#include "pack/encoder/lz_token.h"
+#include "pack/encoder/match_finder.h"
+#include "pack/encoder/parse_prices.h"
+#include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
 
-class optimal_parser {
+class piece_parser {
  public:
   // The buffers are kept from entry to entry.
-  optimal_parser();
-  optimal_parser(const optimal_parser&) = delete;
-  optimal_parser& operator=(const optimal_parser&) = delete;
+  piece_parser();
+  piece_parser(const piece_parser&) = delete;
+  piece_parser& operator=(const piece_parser&) = delete;
 
-  // Starts the entry `window` has open, with `finder` for its matches.
-  void start(entry_window& window, match_finder& finder, const optimal_limits& limits);
+  // Starts the entry `source` shows, with `finder` for its matches.
+  void start(entry_source& source, match_finder& finder, const cost_limits& limits);
   bool done() const { return pos_ >= size_; }
   size_t position() const { return pos_; }
 
@@ -65,11 +65,11 @@ class optimal_parser {
   std::vector<lz_token> parse_greedy() const;
   void price_stretches(const model_trace& trace, const entry_outlook& outlook, uint32_t outlook_share);
   void parse_cheapest(const model_trace& trace, std::vector<lz_token>& tokens);
-  const uint8_t* bytes_at(size_t pos) const { return window_->view().at(pos); }
+  const uint8_t* bytes_at(size_t pos) const { return source_->view().at(pos); }
 
-  entry_window* window_ = nullptr;
+  entry_source* source_ = nullptr;
   match_finder* finder_ = nullptr;
-  optimal_limits limits_ = {};
+  cost_limits limits_ = {};
   uint32_t nice_length_ = 0;
   size_t size_ = 0;
   size_t pos_ = 0;  // where the next piece or segment starts

@@ -1,4 +1,4 @@
-#include "pack/match_finder.h"
+#include "pack/encoder/match_finder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,9 @@ namespace quorvex::pack {
 
 namespace {
 
-constexpr int tree_hash_bits = 16;
-// Twice the reach: a slot is reused only after its position is out of reach.
-constexpr uint32_t slot_mask = 2 * farthest_match_distance - 1;
-// Positions start beyond the reach of position 0, which stands for none.
-constexpr uint32_t first_origin = farthest_match_distance + 1;
+// Positions of the same 3-byte hash looked at for the nearest 3-byte match:
+// other values of the hash may have come in between.
+constexpr int triple_steps = 4;
 
 // How far `here` and `there` agree, from `length` (known to agree before it)
 // up to at most `limit`; eight bytes at a time while that stays in bounds.
@@ -35,31 +33,18 @@ inline uint32_t common_length(const uint8_t* here, const uint8_t* there, uint32_
 
 match_finder::match_finder() : code_entry_(code_symbols, 0) {}
 
-match_finder::match_finder(const uint8_t* data, size_t size, uint32_t nice_length, int depth, int chain)
-    : match_finder() {
-  own_view_ = {data, 0, size, size};
-  start(&own_view_, nice_length, depth, chain);
-}
-
 void match_finder::start(const entry_view* view, uint32_t nice_length, int depth, int chain) {
   view_ = view;
   nice_length_ = std::clamp<uint32_t>(nice_length, 3, longest_match_length);
   depth_ = depth;
   chain_ = chain;
-  uint64_t size = view->size;
-  if (tree_head_.empty() || next_origin_ + size + first_origin > UINT32_MAX) {
-    // Made, or the positions would run out: every head back to none. The
-    // slots are written before they are read.
-    pair_head_.assign(65536, 0);
-    triple_head_.assign(size_t{1} << tree_hash_bits, 0);
-    tree_head_.assign(size_t{1} << tree_hash_bits, 0);
-    triple_older_.resize(slot_mask + 1);
-    children_.resize(2 * (slot_mask + 1));
-    older_.resize(slot_mask + 1);
-    next_origin_ = first_origin;
+  if (origin_.start(view->size, quads_.made())) {
+    // Every head back to none. The slots are written before they are read.
+    pairs_.reset();
+    triples_.reset();
+    quads_.reset();
+    children_.resize(2 * size_t{slots});
   }
-  origin_ = next_origin_;
-  next_origin_ = static_cast<uint32_t>(origin_ + size + first_origin);
 }
 
 // Inserts `at` at the root of its tree, splitting the old tree into the
@@ -70,10 +55,7 @@ size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
   uint32_t limit = std::min(nice_length_, left_at(at));
   uint32_t key;
   memcpy(&key, here, 4);
-  uint32_t hash = (key * 2654435761u) >> (32 - tree_hash_bits);
-  uint32_t candidate = tree_head_[hash];
-  tree_head_[hash] = at;
-  older_[at & slot_mask] = candidate;
+  uint32_t candidate = quads_.enter(at, key);
 
   uint32_t* below = &children_[2 * (at & slot_mask)];
   uint32_t* above = below + 1;
@@ -140,7 +122,7 @@ size_t match_finder::add_chain_candidates(uint32_t at, match_candidate* out, siz
   const uint8_t* here = bytes_at(at);
   uint32_t limit = std::min(nice_length_, left_at(at));
   // Positions of 4 bytes or more have a chain.
-  uint32_t candidate = taken_whole || left_at(at) < 4 ? 0 : older_[at & slot_mask];
+  uint32_t candidate = taken_whole || left_at(at) < 4 ? 0 : quads_.older(at);
   for (int steps = chain_; steps > 0; --steps) {
     uint32_t distance = at - candidate;
     if (distance > farthest_match_distance) break;
@@ -159,7 +141,7 @@ size_t match_finder::add_chain_candidates(uint32_t at, match_candidate* out, siz
         }
       }
     }
-    candidate = older_[candidate & slot_mask];
+    candidate = quads_.older(candidate);
   }
   for (size_t i = 0; i < count; ++i) code_entry_[distance_symbol(out[i].distance)] = 0;
   // By length, the nearer of equal lengths last.
@@ -177,15 +159,13 @@ size_t match_finder::add_chain_candidates(uint32_t at, match_candidate* out, siz
 }
 
 size_t match_finder::find(size_t pos, match_candidate* out) {
-  uint32_t at = origin_ + static_cast<uint32_t>(pos);
+  uint32_t at = origin_.first() + static_cast<uint32_t>(pos);
   const uint8_t* here = bytes_at(at);
   uint32_t left = left_at(at);
   size_t count = 0;
   uint32_t longest = 1;
   if (left >= 2) {
-    uint32_t& head = pair_head_[here[0] | here[1] << 8];
-    uint32_t distance = at - head;
-    head = at;
+    uint32_t distance = at - pairs_.enter(at, here);
     if (distance <= farthest_match_distance) {
       out[count++] = {2, static_cast<uint16_t>(distance)};
       longest = 2;
@@ -194,8 +174,8 @@ size_t match_finder::find(size_t pos, match_candidate* out) {
   if (left >= 3) {
     // The nearest 3-byte match: the first position of the same hash with the
     // same bytes (another value of the hash may have come in between).
-    uint32_t previous = enter_triple(at);
-    for (int steps = 0; steps < 4; ++steps) {
+    uint32_t previous = triples_.enter(at, three_bytes_at(here));
+    for (int steps = 0; steps < triple_steps; ++steps) {
       uint32_t distance = at - previous;
       if (distance > farthest_match_distance) break;
       const uint8_t* there = here - distance;
@@ -206,7 +186,7 @@ size_t match_finder::find(size_t pos, match_candidate* out) {
         longest = length;
         break;
       }
-      previous = triple_older_[previous & slot_mask];
+      previous = triples_.older(previous);
     }
   }
   if (left >= 4) count += walk(at, out + count, longest);
@@ -214,24 +194,12 @@ size_t match_finder::find(size_t pos, match_candidate* out) {
   return count;
 }
 
-uint32_t match_finder::enter_triple(uint32_t at) {
-  const uint8_t* here = bytes_at(at);
-  uint32_t key = here[0] | here[1] << 8 | here[2] << 16;
-  uint32_t& head = triple_head_[(key * 2654435761u) >> (32 - tree_hash_bits)];
-  uint32_t previous = head;
-  triple_older_[at & slot_mask] = previous;
-  head = at;
-  return previous;
-}
-
 void match_finder::skip(size_t pos) {
-  uint32_t at = origin_ + static_cast<uint32_t>(pos);
+  uint32_t at = origin_.first() + static_cast<uint32_t>(pos);
   uint32_t left = left_at(at);
-  if (left >= 2) {
-    const uint8_t* here = bytes_at(at);
-    pair_head_[here[0] | here[1] << 8] = at;
-  }
-  if (left >= 3) enter_triple(at);
+  const uint8_t* here = bytes_at(at);
+  if (left >= 2) pairs_.enter(at, here);
+  if (left >= 3) triples_.enter(at, three_bytes_at(here));
   if (left >= 4) walk(at, nullptr, UINT32_MAX);
 }
 

@@ -1,25 +1,4 @@
-#include "pack/code_model.h"
-
-namespace quorvex::pack {
-
-namespace {
-
-rebuild_work& thread_work() {
-  thread_local rebuild_work work;
-  return work;
-}
-
-}  // namespace
-
-void rebuild_code_trees_in_thread(list_model* a, list_model* b) {
-  rebuild_code_trees(&thread_work(), a->frequency_table, a->leaf_list, a->joined_children, b->frequency_table,
-                     b->leaf_list, b->joined_children);
-}
-
-void rebuild_code_tree_in_thread(const int32_t frequency_table[code_symbols], int16_t leaf_list[code_symbols],
-                                 joined_pair children[code_symbols - 1]) {
-  rebuild_code_tree(&thread_work(), frequency_table, leaf_list, children);
-}
+#include "support/code_model.h"
 
 void reset_model(code_model* model) {
   for (int32_t s = 0; s < code_symbols; ++s) {
@@ -35,7 +14,9 @@ void build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_
   if (joined_children == nullptr) joined_children = spare_children;
   int16_t list[code_symbols];
   for (int32_t s = 0; s < code_symbols; ++s) list[order_table[s]] = static_cast<int16_t>(s);
-  rebuild_code_tree_in_thread(frequency_table, list, joined_children);
+  // A work area of each thread's own, as the maker's threads have.
+  thread_local rebuild_work work;
+  rebuild_code_tree(&work, frequency_table, list, joined_children);
   for (int32_t p = 0; p < code_symbols; ++p) order_table[list[p]] = p;
 
   for (int32_t s = 0; s < code_symbols; ++s) {
@@ -55,30 +36,12 @@ void build_code_tree(const int32_t frequency_table[code_symbols], int32_t order_
   node_list[0] = &node_table[root_node];
 }
 
-void trace_code_paths(const joined_pair children[code_symbols - 1], code_paths* paths) {
-  paths->bits[root_node] = 0;
-  paths->length[root_node] = 0;
-  // A node's children were made before it or are leaves, so one pass from
-  // the root down to the first joined node reaches every node.
-  for (int32_t n = root_node; n >= code_symbols; --n) {
-    uint64_t bits = paths->bits[n];
-    uint8_t length = paths->length[n];
-    int32_t zero = children[n - code_symbols][0];
-    int32_t one = children[n - code_symbols][1];
-    paths->bits[zero] = bits;
-    paths->bits[one] = bits | uint64_t{1} << length;
-    paths->length[zero] = paths->length[one] = static_cast<uint8_t>(length + 1);
-  }
-}
-
-void trace_code_paths(const code_node node_table[code_nodes], code_paths* paths) {
+void trace_code_paths(const code_node node_table[code_nodes], quorvex::pack::code_paths* paths) {
   joined_pair children[code_symbols - 1];
   for (int32_t k = 0; k < code_symbols - 1; ++k) {
     const code_node& node = node_table[code_symbols + k];
     children[k][0] = static_cast<int16_t>(node_index(node_table, node.child0));
     children[k][1] = static_cast<int16_t>(node_index(node_table, node.child1));
   }
-  trace_code_paths(children, paths);
+  quorvex::pack::trace_code_paths(children, paths);
 }
-
-}  // namespace quorvex::pack

@@ -7,11 +7,20 @@
 #include <memory>
 #include <vector>
 
-#include "pack/code_model.h"
-#include "pack/lz_parse.h"
-#include "pack/symbol_models.h"
+#include "decoder/code_tree.h"
+#include "pack/encoder/lz_token.h"
+#include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
+
+// The path from the root to every node of a tree: the bits in the order they
+// are read, the first in bit 0, and how many (at most longest_code).
+struct code_paths {
+  uint64_t bits[code_nodes];
+  uint8_t length[code_nodes];
+};
+
+void trace_code_paths(const joined_pair children[code_symbols - 1], code_paths* paths);
 
 // One entry's coded data, written as its parse comes, piece by piece.
 class code_writer {
@@ -23,7 +32,8 @@ class code_writer {
   void write(const std::vector<lz_token>& tokens) { write(tokens.data(), tokens.size()); }
   // Pads the last byte with zero bits; call once, after the last token.
   void finish();
-  // The whole bytes written since the last take; the writer keeps none.
+  // The whole bytes written and not yet cleared by the caller, who takes
+  // them as they come.
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
@@ -50,8 +60,5 @@ class code_writer {
   uint64_t pending_ = 0;
   int filled_ = 0;
 };
-
-// Whole bytes, filled from bit 0; the unused high bits of the last are zero.
-std::vector<uint8_t> write_coded_data(const std::vector<lz_token>& tokens);
 
 }  // namespace quorvex::pack
