@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/pack_failure.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"
@@ -56,7 +57,8 @@ const command_usage usage = {
     "The password: --password, else --password-file, else the environment variable\n"
     "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
     "--password-file with a file only you can read (chmod 600).\n"
-    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n",
+    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments, 70 an internal\n"
+    "fault of quorvex (a bug; no output is left).\n",
     "quorvex pack", "(quorvex pack --help shows the options)\n", fault_text};
 
 enum option_id {
@@ -234,7 +236,6 @@ int run_pack_command(int argc, char** argv) {
     }
     return exit_success;
   } catch (const std::exception& error) {
-    print_to(stderr, "quorvex pack: %s\n", error.what());
-    return exit_refused;
+    return pack_failure_exit(error);
   }
 }

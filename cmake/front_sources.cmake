@@ -15,7 +15,7 @@ list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 # entry.
 set(QUORVEX_CLI_SOURCES
     archive_access.cpp calendar.cpp cli_files.cpp command_line.cpp destination.cpp entry_patterns.cpp
-    extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp pack_command.cpp pack_terminal.cpp
+    extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp pack_command.cpp pack_failure.cpp pack_terminal.cpp
     password_source.cpp print.cpp progress_bar.cpp run_terminal.cpp shown_text.cpp version.cpp)
 set(QUORVEX_CLI_POSIX_SOURCES console_posix.cpp)
 set(QUORVEX_CLI_WIN32_SOURCES console_win32.cpp)
