@@ -120,11 +120,15 @@ std::string level_of(const std::string& text, level* effort) {
   return "";
 }
 
+// More threads than any machine gives one process only wait their turn, each
+// with its window and tables (some tens of MB at max).
+constexpr long most_jobs = 256;
+
 std::string jobs_of(const std::string& text, int* jobs) {
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || value < 1 || value > 256) {
-    return "--jobs takes a number from 1 to 256, not '" + text + "'";
+  if (text.empty() || *end != 0 || value < 1 || value > most_jobs) {
+    return "--jobs takes a number from 1 to " + std::to_string(most_jobs) + ", not '" + text + "'";
   }
   *jobs = static_cast<int>(value);
   return "";
