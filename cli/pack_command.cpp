@@ -121,7 +121,7 @@ std::string level_of(const std::string& text, level* effort) {
 }
 
 // More threads than any machine gives one process only wait their turn, each
-// with its window and tables (some tens of MB at max).
+// with a window and search tables of its own.
 constexpr long most_jobs = 256;
 
 std::string jobs_of(const std::string& text, int* jobs) {
