@@ -120,8 +120,8 @@ std::string level_of(const std::string& text, level* effort) {
   return "";
 }
 
-// More threads than any machine gives one process only wait their turn, each
-// with a window and search tables of its own.
+// The most coding threads it starts: beyond the processors there are, more
+// only wait their turn, each with a window and search tables of its own.
 constexpr long most_jobs = 256;
 
 std::string jobs_of(const std::string& text, int* jobs) {
