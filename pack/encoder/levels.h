@@ -69,11 +69,11 @@ constexpr size_t small_entry = size_t{1} << 20;
 //   the chain's other distances are looked for four times as deep: little
 //   time, and tables of records pack 0.3% smaller.
 inline constexpr level_settings level_table[] = {
-    //                                   lazy_limits                      cost_limits                  small_entry
-    //                                   chain good lazy nice pair        nice depth chain piece rounds    _chain
-    {level::fast,   parse_kind::lazy,       {8,   8,   8,   32,  256},    {0,   0,    0,    0,     0},     0},
-    {level::normal, parse_kind::cost_based, {4,   16,  64,  256, 256},    {64,  32,   0,    65536, 0},     0},
-    {level::max,    parse_kind::cost_based, {4,   16,  64,  256, 256},    {256, 128,  4,    65536, 4},     16},
+    //                                       lazy_limits                     cost_limits                         small_entry
+    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain
+    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0},
+    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16},
 };
 
 constexpr bool rows_in_level_order() {
