@@ -12,7 +12,7 @@
 #include "cli/cli_files.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/destination.h"
 #include "cli/entry_patterns.h"
 #include "cli/extract_front.h"

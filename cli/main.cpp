@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/print.h"
 #include "cli/version.h"

@@ -11,7 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/cli_files.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/extract_front.h"
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"

@@ -1,5 +1,6 @@
-# The sources of the maker (pack/) and the portable tool (cli/), by name, so
-# that a file is built only where it is listed.
+# The sources of the maker (pack/), the portable tool (cli/) and the host
+# tools' system layers (host/posix, host/win32), by name, so that a file is
+# built only where it is listed.
 
 # Writing archives: the container, the encoder, the maker. Both systems; what
 # they differ in is behind host/host_system.h.
@@ -15,16 +16,26 @@ set(QUORVEX_CLI_SOURCES
     archive_access.cpp calendar.cpp cli_files.cpp command_line.cpp destination.cpp entry_patterns.cpp
     extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp pack_command.cpp pack_terminal.cpp
     password_source.cpp print.cpp progress_bar.cpp run_terminal.cpp shown_text.cpp version.cpp)
-set(QUORVEX_CLI_POSIX_SOURCES console_posix.cpp)
-set(QUORVEX_CLI_WIN32_SOURCES console_win32.cpp)
 set(QUORVEX_CLI_MAIN main.cpp)
-foreach(list QUORVEX_CLI_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES QUORVEX_CLI_MAIN)
+foreach(list QUORVEX_CLI_SOURCES QUORVEX_CLI_MAIN)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/cli/)
+endforeach()
+# The host tools' system layer, one per system: what the maker asks of the
+# system and the code page 932 texts (host/host_system.h, host/cp932_text.h),
+# built with the maker; the tool's terminal and file layer (host/terminal.h,
+# host/extract_files.h), built with the tool.
+set(QUORVEX_POSIX_HOST_SOURCES host/posix/cp932_text.cpp host/posix/host_system.cpp)
+set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp)
+set(QUORVEX_CLI_POSIX_SOURCES host/posix/terminal.cpp host/posix/extract_files.cpp)
+set(QUORVEX_CLI_WIN32_SOURCES host/win32/terminal.cpp host/win32/extract_files.cpp)
+foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES)
+  list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_lists.cmake)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli" ${QUORVEX_PACK_SOURCES} ${QUORVEX_CLI_SOURCES}
-                     ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN})
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli;host/posix;host/win32" ${QUORVEX_PACK_SOURCES}
+                     ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN}
+                     ${QUORVEX_POSIX_HOST_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
 
 # The version `quorvex --version` tells, from project(VERSION).
 set_source_files_properties(${PROJECT_SOURCE_DIR}/cli/version.cpp PROPERTIES
