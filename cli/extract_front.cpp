@@ -27,6 +27,14 @@ namespace {
 
 int pending_exit;
 
+// Asked by the extractor (the password), the front cannot throw through it:
+// it says why and ends the process as the extractor's own exits do.
+[[noreturn]] void end_with(int code, const std::string& text) {
+  pending_exit = code;
+  report(text);
+  end_process(code);
+}
+
 void on_interrupt() { session.run.cancel_requested = 1; }
 
 const byte_string& entry_name() { return session.record().previous_name; }
@@ -238,11 +246,11 @@ void read_password(byte_string* out) {
     return;
   }
   if (!session.terminal) {
-    fail(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
-                                     std::string(password_variable) + " or -p"));
+    end_with(exit_password, archive_text("the archive is protected: give its password with --password-file, " +
+                                         std::string(password_variable) + " or -p"));
   }
   std::optional<std::string> typed = ask_terminal("Password for " + session.archive_shown + ": ", false);
-  if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
+  if (!typed) end_with(console_interrupted() ? exit_cancelled : exit_password, archive_text("no password given"));
   // Passwords are code page 932 bytes, like every text of the archive; one
   // that has no such form cannot be the archive's.
   std::string cp932;
