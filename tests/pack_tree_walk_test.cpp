@@ -228,7 +228,9 @@ TEST(PackExclude, TheQuotedPatternForANameLeavesOutThatNameAsTypedInAShell) {
     EXPECT_EQ(pattern, inside);
     EXPECT_TRUE(excluded({pattern}, c.name)) << pattern;
     EXPECT_TRUE(excluded({pattern}, std::string("top/") + c.name)) << pattern;
-    if (*c.neighbour) EXPECT_FALSE(excluded({pattern}, c.neighbour)) << pattern;
+    if (*c.neighbour) {
+      EXPECT_FALSE(excluded({pattern}, c.neighbour)) << pattern;
+    }
   }
 }
 
