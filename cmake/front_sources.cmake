@@ -46,7 +46,7 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/cli/version.cpp PROPERTIES
 function(quorvex_carry_stub target stub)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/carried_stub.cpp)
   add_custom_command(OUTPUT ${source}
-      COMMAND ${CMAKE_COMMAND} -DSTUB=${stub} -DOUTPUT=${source} -DSIZE=25600
+      COMMAND ${CMAKE_COMMAND} -DSTUB=${stub} -DOUTPUT=${source} -DSIZE=${QUORVEX_STUB_SIZE}
               -P ${PROJECT_SOURCE_DIR}/cmake/carry_stub.cmake
       DEPENDS ${stub} ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/carry_stub.cmake
       COMMENT "Carrying the built stub"

@@ -19,6 +19,14 @@ set(QUORVEX_CP932_TEXT_FLAGS -fexec-charset=CP932)
 
 include(${QUORVEX_ROOT}/cmake/source_lists.cmake)
 
+# The program image's size, as archive/format.h gives it: the one place the
+# format's facts are written.
+file(STRINGS ${QUORVEX_ROOT}/archive/format.h stub_size_line REGEX "^constexpr int32_t stub_size = [0-9]+;")
+string(REGEX REPLACE "^.*stub_size = ([0-9]+).*$" "\\1" QUORVEX_STUB_SIZE "${stub_size_line}")
+if(NOT QUORVEX_STUB_SIZE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "archive/format.h no longer says stub_size as cmake/logic.cmake reads it")
+endif()
+
 set(QUORVEX_LOGIC_SOURCES
     platform/byte_string.cpp platform/cp932_step.cpp platform/platform.cpp
     archive/archive_opening.cpp archive/block_reader.cpp archive/crc16.cpp archive/failure_exits.cpp archive/header.cpp
