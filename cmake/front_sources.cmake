@@ -6,7 +6,7 @@
 # they differ in is behind host/host_system.h.
 set(QUORVEX_PACK_SOURCES
     archive_names.cpp archive_size.cpp code_model.cpp coding_pool.cpp code_writer.cpp container.cpp encoder.cpp entry_times.cpp entry_window.cpp input_file.cpp
-    lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp name_patterns.cpp optimal_parse.cpp optimal_parser.cpp
+    lz_parse.cpp maker.cpp maker_header.cpp match_finder.cpp optimal_parse.cpp optimal_parser.cpp
     parse_prices.cpp payload.cpp payload_files.cpp staged_output.cpp stub_image.cpp symbol_models.cpp tree_walk.cpp)
 list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 
@@ -24,8 +24,8 @@ endforeach()
 # system and the code page 932 texts (host/host_system.h, host/cp932_text.h),
 # built with the maker; the tool's terminal and file layer (host/terminal.h,
 # host/extract_files.h), built with the tool.
-set(QUORVEX_POSIX_HOST_SOURCES host/posix/cp932_text.cpp host/posix/host_system.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp)
+set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/posix/cp932_text.cpp host/posix/host_system.cpp)
+set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/win32/cp932_text.cpp host/win32/host_system.cpp)
 set(QUORVEX_CLI_POSIX_SOURCES host/posix/terminal.cpp host/posix/extract_files.cpp)
 set(QUORVEX_CLI_WIN32_SOURCES host/win32/terminal.cpp host/win32/extract_files.cpp)
 foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES)
@@ -33,7 +33,7 @@ foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_CLI_P
 endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_lists.cmake)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli;host/posix;host/win32" ${QUORVEX_PACK_SOURCES}
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;cli;host;host/posix;host/win32" ${QUORVEX_PACK_SOURCES}
                      ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN}
                      ${QUORVEX_POSIX_HOST_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
 

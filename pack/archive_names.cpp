@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "extract/name_check.h"
-#include "pack/name_patterns.h"
+#include "host/name_patterns.h"
 #include "pack/refusal.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"

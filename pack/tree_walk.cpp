@@ -5,7 +5,7 @@
 
 #include "archive/format.h"
 #include "pack/archive_names.h"
-#include "pack/name_patterns.h"
+#include "host/name_patterns.h"
 #include "pack/refusal.h"
 
 namespace quorvex::pack {

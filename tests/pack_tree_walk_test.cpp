@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/name_patterns.h"
+#include "host/name_patterns.h"
 #include "pack/refusal.h"
 #include "pack/tree_walk.h"
 #include "support/cli_run.h"
