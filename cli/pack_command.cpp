@@ -11,8 +11,8 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/console.h"
 #include "cli/pack_failure.h"
+#include "host/terminal.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "extract/name_check.h"
+#include "host/name_patterns.h"
 #include "pack/cp932_form.h"
 #include "pack/maker_errors.h"
-#include "pack/name_patterns.h"
 #include "platform/cp932_step.h"
 
 namespace quorvex::pack {

@@ -62,10 +62,14 @@ TEST(MatchFinder, OffersTheLongestMatchInReachAndTrueLengths) {
         ASSERT_LE(out[i].distance, std::min<size_t>(pos, farthest_match_distance)) << "at " << pos;
         ASSERT_GE(out[i].length, 2) << "at " << pos;
         ASSERT_EQ(out[i].length, common_length(data, pos, out[i].distance, limit)) << "at " << pos;
-        if (i > 0) ASSERT_LE(out[i - 1].length, out[i].length) << "at " << pos;
+        if (i > 0) {
+          ASSERT_LE(out[i - 1].length, out[i].length) << "at " << pos;
+        }
         codes.insert((out[i].distance - 1u) >> 4);
       }
-      if (s.chain) ASSERT_EQ(codes.size(), count) << "one candidate per distance code, at " << pos;
+      if (s.chain) {
+        ASSERT_EQ(codes.size(), count) << "one candidate per distance code, at " << pos;
+      }
     }
   }
 }

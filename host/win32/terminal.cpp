@@ -1,7 +1,8 @@
-// The tool's system calls on Windows: the console API, the code page
-// conversions of kernel32 and the stub's own file layer. Text goes to a
-// console as UTF-16 (WriteConsoleW), so that it shows whatever the console's
-// code page; the C runtime would pass it through the code page.
+// The tool's terminal on Windows: the console API. Text goes to a console as
+// UTF-16 (WriteConsoleW), so that it shows whatever the console's code page;
+// the C runtime would pass it through the code page.
+#include "host/terminal.h"
+
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
@@ -9,10 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cli/console.h"
-#include "extract/extract.h"
 #include "host/win32/wide_text.h"
-#include "platform/win32/win32_platform.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -69,19 +67,13 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
-std::string utf8_of(const std::wstring& wide) {
-  std::string text;
-  narrow_from(CP_UTF8, wide, &text);
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::string> console_start(int argc, char** argv) {
   std::vector<std::string> arguments;
   int count = 0;
   if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 0; i < count; ++i) arguments.push_back(utf8_of(wide[i]));
+    for (int i = 0; i < count; ++i) arguments.push_back(utf8_of_wide(wide[i]));
     LocalFree(wide);
   } else {
     arguments.assign(argv, argv + argc);
@@ -114,52 +106,6 @@ void console_write(FILE* stream, const std::string& utf8) {
     if (!WriteConsoleW(console, wide.data() + done, count, &written, nullptr) || written == 0) return;
     done += written;
   }
-}
-
-const file_layer& system_file_layer() { return win32_file_layer; }
-
-
-std::string system_error_text(int code) {
-  // The tool speaks English whatever the system's language.
-  for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
-    LPWSTR text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, static_cast<DWORD>(code), language, reinterpret_cast<LPWSTR>(&text), 0,
-                                  nullptr);
-    if (length == 0) continue;
-    std::wstring wide(text, length);
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
-                             wide.back() == L'.')) {
-      wide.pop_back();
-    }
-    return utf8_of(wide);
-  }
-  return "system error " + std::to_string(code);
-}
-
-int64_t system_file_length(platform_file* file) {
-  LARGE_INTEGER size;
-  if (file->is_open && GetFileSizeEx(reinterpret_cast<HANDLE>(file->handle), &size)) return size.QuadPart;
-  return win32_file_layer.length(file);  // and its I/O result
-}
-
-// Same volume and file index: the archive itself, or a hard link to it,
-// which CREATE_ALWAYS would empty.
-bool system_file_is_archive(const platform_file* archive_file, const char* path) {
-  BY_HANDLE_FILE_INFORMATION archive = {}, there = {};
-  if (!archive_file->is_open ||
-      !GetFileInformationByHandle(reinterpret_cast<HANDLE>(archive_file->handle), &archive)) {
-    return false;
-  }
-  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool same = GetFileInformationByHandle(h, &there) && there.dwVolumeSerialNumber == archive.dwVolumeSerialNumber &&
-              there.nFileIndexHigh == archive.nFileIndexHigh && there.nFileIndexLow == archive.nFileIndexLow;
-  CloseHandle(h);
-  return same;
 }
 
 bool console_is_terminal(FILE* stream) { return is_console(stream); }
@@ -217,49 +163,5 @@ std::optional<std::string> console_read_line(const std::string& prompt, bool ech
   if (!echo) console_write(stderr, "\n");
   // Ctrl-Z at the start of a line ends the input, as on any console.
   if (!complete || interrupt_seen || (!line.empty() && line[0] == 0x1A)) return std::nullopt;
-  return utf8_of(line);
-}
-
-namespace {
-
-// CreateFileA and its kin take the ANSI code page: 932 on a Japanese system,
-// where a path is the same bytes as an archive's name. False when the path
-// does not come back from it as the same characters.
-bool ansi_path(const std::string& utf8, std::string* path) {
-  std::wstring wide, back;
-  if (!wide_from(CP_UTF8, utf8, &wide)) return false;
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  return narrow_from(CP_ACP, wide, path) && wide_from(CP_ACP, *path, &back) && back == wide;
-}
-
-}  // namespace
-
-std::string system_enter_destination(const std::string& folder) {
-  std::string text;
-  if (ansi_path(folder, &text)) {
-    byte_string with_backslash = {};
-    with_trailing_backslash(text.c_str(), &with_backslash);
-    text = text_c_str(&with_backslash);
-    text_release(&with_backslash);
-    return text;
-  }
-  // A folder the ANSI calls cannot name is reached as the working folder.
-  std::wstring wide;
-  if (!wide_from(CP_UTF8, folder, &wide) || !SetCurrentDirectoryW(wide.c_str())) return "";
-  return ".\\";
-}
-
-int system_open_read(platform_file* file, const std::string& utf8_path) {
-  std::wstring wide;
-  if (!wide_from(CP_UTF8, utf8_path, &wide)) return ERROR_INVALID_NAME;
-  // As the stub's layer opens its own file: reading, shared with readers and
-  // writers.
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  file->handle = reinterpret_cast<intptr_t>(h);
-  file->is_open = true;
-  return 0;
+  return utf8_of_wide(line);
 }

@@ -1,4 +1,4 @@
-#include "pack/name_patterns.h"
+#include "host/name_patterns.h"
 
 #include <vector>
 
