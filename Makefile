@@ -15,7 +15,7 @@ win32: deps
 	cmake --build --preset win32 -- --no-print-directory
 
 # The stub's 64-bit twin: the Wine cases and the demo run it where the
-# machine cannot start 32-bit programs.
+# machine cannot start 32-bit programs, not even under qemu-i386.
 win64: deps
 	cmake --preset win64 >/dev/null
 	cmake --build --preset win64 -- --no-print-directory

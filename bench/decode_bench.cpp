@@ -18,18 +18,16 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive.h"
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
 #include "decoder/coded_data.h"
 #include "decoder/decoder.h"
 #include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
-#include "pack/container.h"
-#include "pack/encoder.h"
-#include "pack/lz_parse.h"
-#include "pack/symbol_models.h"
+#include "pack/encoder/encoder.h"
+#include "pack/encoder/symbol_models.h"
 #include "platform/posix/posix_files.h"
+#include "support/pack_fixtures.h"
 #include "support/reference_decoder.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +76,7 @@ std::vector<packed_file> pack_corpus(const fs::path& work) {
     std::vector<uint8_t> data = read_bytes(file);
     std::vector<uint8_t> coded = quorvex::pack::encode_entry(data.data(), data.size());
     std::vector<uint8_t> archive =
-        quorvex::pack::make_archive_file(std::vector<uint8_t>(quorvex::pack::stub_size), {}, coded);
+        quorvex::pack::make_archive_file(std::vector<uint8_t>(stub_size), {}, coded);
     fs::path target = work / (file.filename().string() + ".exe");
     std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
                                                   static_cast<std::streamsize>(archive.size()));
@@ -128,8 +126,15 @@ std::vector<model_inputs> capture_rebuild_inputs() {
   for (const auto& e : fs::directory_iterator(corpus_folder())) {
     if (!e.is_regular_file() || e.path().extension() == ".md") continue;
     std::vector<uint8_t> data = read_bytes(e.path());
-    quorvex::pack::parse_limits limits = {128, 16, 64, 256, 16};
-    std::vector<quorvex::pack::lz_token> tokens = quorvex::pack::parse_lazy(data.data(), data.size(), limits);
+    // A thorough search, and pairs only near: many rebuild points of many
+    // kinds of symbol.
+    quorvex::pack::lazy_limits limits;
+    limits.chain = 128;
+    limits.good_length = 16;
+    limits.lazy_length = 64;
+    limits.nice_length = 256;
+    limits.pair_distance = 16;
+    std::vector<quorvex::pack::lz_token> tokens = quorvex::pack::whole_lazy_parse(data.data(), data.size(), limits);
     std::unique_ptr<quorvex::pack::symbol_models> models = quorvex::pack::fresh_models();
     // The lists as they stood before the rebuild just made.
     list_model before[2] = {models->main, models->distance};

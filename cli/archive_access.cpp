@@ -5,7 +5,7 @@
 
 #include "archive/archive.h"
 #include "cli/cli_files.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"

@@ -1,5 +1,5 @@
-// FILETIMEs as calendar dates. The calendar is worked out here: gmtime on
-// Windows knows nothing before 1970.
+// FILETIMEs as calendar dates, by the calendar arithmetic of
+// platform/filetime.h (gmtime on Windows knows nothing before 1970).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "cli/cli_files.h"
 
-#include "cli/console.h"
+#include "host/extract_files.h"
 
 cli_file_counts cli_files_seen;
 

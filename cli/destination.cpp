@@ -1,6 +1,6 @@
 #include "cli/destination.h"
 
-#include "cli/console.h"
+#include "host/extract_files.h"
 #include "cli/exit_codes.h"
 #include "cli/run_terminal.h"
 #include "host/host_system.h"

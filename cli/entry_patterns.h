@@ -1,13 +1,13 @@
 // Which entries a list, test or extract run takes: the PATTERNs of the command
 // line and its --exclude patterns, matched against entry names as the tool
 // shows them (UTF-8, '/' between folders, a folder without its final '/'),
-// as pack/name_patterns.h matches them. A pattern that matches a folder also
+// as host/name_patterns.h matches them. A pattern that matches a folder also
 // takes everything below it.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "pack/name_patterns.h"
+#include "host/name_patterns.h"
 
 class entry_selection {
  public:

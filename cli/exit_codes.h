@@ -11,4 +11,7 @@ enum cli_exit : int {
   exit_not_written = 5,  // a file or folder could not be written
   exit_unsafe_name = 6,  // an entry name was refused as unsafe
   exit_cancelled = 7,
+  // quorvex pack: a rule of the maker's own was broken (a bug, not the
+  // input's doing); no output is left. EX_SOFTWARE of sysexits.h.
+  exit_internal_fault = 70,
 };

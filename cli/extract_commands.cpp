@@ -12,7 +12,7 @@
 #include "cli/cli_files.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/destination.h"
 #include "cli/entry_patterns.h"
 #include "cli/extract_front.h"
@@ -326,6 +326,19 @@ int run_command(command which, int argc, char** argv) {
 
 }  // namespace
 
-int run_list_command(int argc, char** argv) { return run_command(command::list, argc, argv); }
-int run_test_command(int argc, char** argv) { return run_command(command::test, argc, argv); }
-int run_extract_command(int argc, char** argv) { return run_command(command::extract, argc, argv); }
+namespace {
+
+// Only here does a failure of the tool's own become the exit code.
+int run_caught(command which, int argc, char** argv) {
+  try {
+    return run_command(which, argc, argv);
+  } catch (const run_failure& failure) {
+    return ended_by(failure);
+  }
+}
+
+}  // namespace
+
+int run_list_command(int argc, char** argv) { return run_caught(command::list, argc, argv); }
+int run_test_command(int argc, char** argv) { return run_caught(command::test, argc, argv); }
+int run_extract_command(int argc, char** argv) { return run_caught(command::extract, argc, argv); }

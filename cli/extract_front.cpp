@@ -7,7 +7,8 @@
 #include "platform/failure_exits.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
-#include "cli/console.h"
+#include "host/extract_files.h"
+#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/password_source.h"
 #include "cli/run_terminal.h"
@@ -27,6 +28,14 @@ std::string not_a_quorvex_file(const std::string& why) {
 namespace {
 
 int pending_exit;
+
+// Asked by the extractor (the password), the front cannot throw through it:
+// it says why and ends the process as the extractor's own exits do.
+[[noreturn]] void end_with(int code, const std::string& text) {
+  pending_exit = code;
+  report(text);
+  end_process(code);
+}
 
 void on_interrupt() { session.run.cancel_requested = 1; }
 
@@ -255,11 +264,11 @@ void read_password(byte_string* out) {
     return;
   }
   if (!session.terminal) {
-    fail(exit_password, archive_text(tr("the archive is protected: give its password with --password-file, {0} or -p",
+    end_with(exit_password, archive_text(tr("the archive is protected: give its password with --password-file, {0} or -p",
                                         {password_variable})));
   }
   std::optional<std::string> typed = ask_terminal(tr("Password for {0}: ", {session.archive_shown}), false);
-  if (!typed) fail(console_interrupted() ? exit_cancelled : exit_password, archive_text(tr("no password given")));
+  if (!typed) end_with(console_interrupted() ? exit_cancelled : exit_password, archive_text(tr("no password given")));
   // Passwords are code page 932 bytes, like every text of the archive; one
   // that has no such form cannot be the archive's.
   std::string cp932;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/calendar.h"
-#include "cli/console.h"
+#include "host/extract_files.h"
 #include "platform/filetime.h"
 #include "cli/extract_front.h"
 #include "cli/json_text.h"

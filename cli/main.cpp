@@ -1,4 +1,5 @@
-// quorvex: the portable tool. Each command is a file of its own.
+// quorvex: the portable tool. list, test and extract share
+// cli/extract_commands.cpp; pack is cli/pack_command.cpp.
 #include <cstdio>
 #include <cstring>
 
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/print.h"
 #include "cli/version.h"

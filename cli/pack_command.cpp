@@ -11,15 +11,17 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/console.h"
+#include "cli/pack_failure.h"
+#include "host/terminal.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"
+#include "host/host_system.h"
 #include "host/translation.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
 #include "pack/maker.h"
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ command_usage pack_usage() {
     "The password: --password, else --password-file, else the environment variable\n"
     "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
     "--password-file with a file only you can read (chmod 600).\n"
-    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments.\n"),
+    "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments, 70 an internal\n"
+    "fault of quorvex (a bug; no output is left).\n"),
     "quorvex pack", tr("(quorvex pack --help shows the options)\n"), fault_text};
 }
 
@@ -122,11 +125,15 @@ std::string level_of(const std::string& text, level* effort) {
   return "";
 }
 
+// The most coding threads it starts: beyond the processors there are, more
+// only wait their turn, each with a window and search tables of its own.
+constexpr long most_jobs = 256;
+
 std::string jobs_of(const std::string& text, int* jobs) {
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || value < 1 || value > 256) {
-    return tr("--jobs takes a number from 1 to 256, not '{0}'", {text});
+  if (text.empty() || *end != 0 || value < 1 || value > most_jobs) {
+    return tr("--jobs takes a number from 1 to {0}, not '{1}'", {std::to_string(most_jobs), text});
   }
   *jobs = static_cast<int>(value);
   return "";
@@ -219,7 +226,7 @@ std::string complete(arguments& a) {
 
 int run_pack_command(int argc, char** argv) {
   arguments a;
-  a.maker.jobs = available_processors();
+  a.maker.jobs = host::available_processors();
   const command_usage usage = pack_usage();
   read_result read = read_command_line(
       argc, argv, options, usage, [&](const option_form* option, const std::string& value) { return take(a, option, value); });
@@ -241,7 +248,6 @@ int run_pack_command(int argc, char** argv) {
     }
     return exit_success;
   } catch (const std::exception& error) {
-    print_to(stderr, "quorvex pack: %s\n", error.what());
-    return exit_refused;
+    return pack_failure_exit(error);
   }
 }

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "cli/console.h"
+#include "host/terminal.h"
 
 void print_to(FILE* stream, const char* format, ...) {
   va_list arguments;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/console.h"
+#include "host/terminal.h"
 
 namespace {
 

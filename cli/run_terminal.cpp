@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/cli_files.h"
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "cli/extract_front.h"
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
@@ -65,11 +65,13 @@ void print_line(FILE* stream, const std::string& text) {
 
 void report(const std::string& text) { print_line(stderr, "quorvex: " + text); }
 
-void fail(int code, const std::string& text) {
-  report(text);
+void fail(int code, const std::string& text) { throw run_failure{code, text}; }
+
+int ended_by(const run_failure& failure) {
+  report(failure.text);
   stop_progress();
   std::fflush(stdout);
-  std::exit(code);
+  return failure.code;
 }
 
 std::optional<std::string> ask_terminal(const std::string& prompt, bool echo) {

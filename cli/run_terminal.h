@@ -16,8 +16,17 @@ void stop_progress();
 void print_line(FILE* stream, const std::string& text);
 // "quorvex: " and the text, on stderr.
 void report(const std::string& text);
-// Reports the text and ends the process with `code`.
+// A run that cannot go on: the command ends with `code` after saying `text`
+// (run_command catches it). Thrown from the tool's own code only, never
+// through the extractor's (which ends through the front's end_process).
+struct run_failure {
+  int code;
+  std::string text;
+};
 [[noreturn]] void fail(int code, const std::string& text);
+// What a command does with a failure it caught: says it, takes the progress
+// line away, and returns the exit code.
+int ended_by(const run_failure& failure);
 
 // One line typed on the terminal, the prompt on stderr; nothing at the end of
 // the input or on Ctrl-C.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
+#include "host/terminal.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"
 

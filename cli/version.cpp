@@ -6,7 +6,7 @@
 
 std::string carried_stub_identity() {
   return tr("the one carried, {0} bytes, SHA-256 {1}",
-            {std::to_string(quorvex::pack::stub_size), quorvex::pack::carried_stub_sha256});
+            {std::to_string(stub_size), quorvex::pack::carried_stub_sha256});
 }
 
 std::string version_text() {

@@ -1,7 +1,7 @@
 # Writes the source of pack/carried_stub.h from a built stub: its bytes and
 # their SHA-256, computed here so that the program need not hash itself.
 #
-#   cmake -DSTUB=quorvex-stub.exe -DOUTPUT=carried_stub.cpp -DSIZE=25600 -P carry_stub.cmake
+#   cmake -DSTUB=quorvex-stub.exe -DOUTPUT=carried_stub.cpp -DSIZE=<stub_size> -P carry_stub.cmake
 if(NOT EXISTS "${STUB}")
   message(FATAL_ERROR "no stub to carry: ${STUB} is missing; build the win32 preset first (make win32)")
 endif()

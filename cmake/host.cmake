@@ -5,8 +5,7 @@ find_package(GTest REQUIRED)
 include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 
 # Writing archives: the container, the encoder, the maker, over the POSIX
-# side of host/host_system.h. Its code page 932 conversions
-# (host/cp932_text.h) come with the POSIX layer here.
+# side of host/host_system.h and host/cp932_text.h.
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES} ${QUORVEX_POSIX_HOST_SOURCES})
 find_package(Threads REQUIRED)
 target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads)

@@ -12,16 +12,20 @@
 #                  elsewhere in QUORVEX_TEXTS_OBJECT.
 #   quorvex_posix  the POSIX platform layer, for builds that are not Windows:
 #                  no C++ runtime either
-#
-# QUORVEX_POSIX_HOST_SOURCES: the host tools' system layer on POSIX
-# (host/host_system.h, host/cp932_text.h) and the texts in the user's
-# language (host/translation.h), built with the maker, which may use the
-# C++ library.
+
 
 set(QUORVEX_LOGIC_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wall -Wextra)
 set(QUORVEX_CP932_TEXT_FLAGS -fexec-charset=CP932)
 
 include(${QUORVEX_ROOT}/cmake/source_lists.cmake)
+
+# The program image's size, as archive/format.h gives it: the one place the
+# format's facts are written.
+file(STRINGS ${QUORVEX_ROOT}/archive/format.h stub_size_line REGEX "^constexpr int32_t stub_size = [0-9]+;")
+string(REGEX REPLACE "^.*stub_size = ([0-9]+).*$" "\\1" QUORVEX_STUB_SIZE "${stub_size_line}")
+if(NOT QUORVEX_STUB_SIZE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "archive/format.h no longer says stub_size as cmake/logic.cmake reads it")
+endif()
 
 set(QUORVEX_LOGIC_SOURCES
     platform/byte_string.cpp platform/cp932_step.cpp platform/platform.cpp
@@ -32,12 +36,9 @@ set(QUORVEX_LOGIC_SOURCES
     extract/entry_reader.cpp extract/extract_all.cpp extract/name_check.cpp extract/paths.cpp)
 set(QUORVEX_TEXTS_SOURCE platform/texts.cpp)
 set(QUORVEX_POSIX_SOURCES platform/posix/cp932_iconv.cpp platform/posix/posix_files.cpp platform/posix/read_ahead.cpp)
-set(QUORVEX_POSIX_HOST_SOURCES host/posix/cp932_text.cpp host/posix/host_system.cpp host/translation.cpp
-    host/posix/translation.cpp)
-quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;platform/posix;host;host/posix"
-                     ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES}
-                     ${QUORVEX_POSIX_HOST_SOURCES})
-foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES QUORVEX_POSIX_HOST_SOURCES)
+quorvex_check_listed(${QUORVEX_ROOT} "platform;archive;decoder;extract;platform/posix"
+                     ${QUORVEX_LOGIC_SOURCES} ${QUORVEX_TEXTS_SOURCE} ${QUORVEX_POSIX_SOURCES})
+foreach(list QUORVEX_LOGIC_SOURCES QUORVEX_TEXTS_SOURCE QUORVEX_POSIX_SOURCES)
   list(TRANSFORM ${list} PREPEND ${QUORVEX_ROOT}/)
 endforeach()
 

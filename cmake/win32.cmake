@@ -11,11 +11,9 @@ target_compile_options(quorvex_texts PRIVATE ${QUORVEX_STUB_FLAGS})
 # conversions and what the maker asks of the system, with the C++ library)
 # is built beside it for the tool only.
 set(QUORVEX_WIN32_SOURCES platform/win32/win32_files.cpp platform/win32/win32_front.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES host/win32/cp932_text.cpp host/win32/host_system.cpp host/translation.cpp
-    host/win32/translation.cpp)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} "platform/win32;host/win32" ${QUORVEX_WIN32_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "platform/win32" ${QUORVEX_WIN32_SOURCES})
 list(TRANSFORM QUORVEX_WIN32_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
-list(TRANSFORM QUORVEX_WIN32_HOST_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 add_library(quorvex_win32 STATIC ${QUORVEX_WIN32_SOURCES})
 target_link_libraries(quorvex_win32 PUBLIC quorvex_texts quorvex_logic)
 target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_STUB_FLAGS})
@@ -78,7 +76,6 @@ add_subdirectory(tests/e2e/driver ${CMAKE_BINARY_DIR}/e2e-driver)
 # stub's bare link options apply; the C++ and GCC runtimes are linked in, so
 # that it needs only the system's DLLs. It carries the stub this build makes
 # (the 64-bit twin in the win64 build).
-include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES})
 target_compile_options(quorvex_pack PRIVATE -O2 -Wall -Wextra)
 target_link_libraries(quorvex_pack PUBLIC quorvex_host_win32 quorvex_logic)

@@ -24,6 +24,14 @@ uint8_t read_bit(decoder_state* d) {
 
 namespace {
 
+// A model's counts summed, in a loop of its own, which the compiler makes
+// wide: nothing in it may be written through the decoder's pointer.
+int32_t total_count(const int32_t frequency_table[code_symbols]) {
+  int32_t total = 0;
+  for (int32_t s = 0; s < code_symbols; ++s) total += frequency_table[s];
+  return total;
+}
+
 // `built_total` holds the total count each model's tree was last built
 // from. Counts only grow within an entry, and every entry starts from the
 // same counts and order (total 512), so an equal total means the same counts
@@ -35,8 +43,7 @@ void rebuild_trees(decoder_state* decoder) {
   int32_t to_build[2];
   int32_t builds = 0;
   for (int32_t m = 0; m < 2; ++m) {
-    int32_t total = 0;
-    for (int32_t count : models[m]->frequency_table) total += count;
+    int32_t total = total_count(models[m]->frequency_table);
     if (total == state.built_total[m]) continue;
     state.built_total[m] = total;
     if (total != code_symbols) {

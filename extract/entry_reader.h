@@ -6,7 +6,7 @@
 // follows its data), and close_archive after the last.
 //
 //   archive_reader reader = {};          // zeroed
-//   decoder_state* decoder = ...;        // zeroed; about 130 KB
+//   decoder_state* decoder = ...;        // zeroed; about 84 KB
 //   entry_record record = {};
 //   open_archive(&reader, path);  check_password(&reader);
 //   decoder_attach(decoder, &reader, &cancel);

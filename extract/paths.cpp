@@ -58,6 +58,9 @@ void make_folder_chain(const char* folder_text, byte_string* failing_prefix) {
       text_append(&prefix, folder_text, static_cast<int32_t>(p - folder_text));
       path_kind kind = platform_files->find_path(text_c_str(&prefix));
       bool made = kind == path_folder || (kind == path_absent && platform_files->create_folder(text_c_str(&prefix)));
+      // A folder that could not be made leaves its I/O result: fetched here,
+      // where it belongs, as the caller may go on (the stub asks again).
+      if (kind == path_absent && !made) platform_files->io_result();
       if (!made) {
         text_assign_c_str(failing_prefix, text_c_str(&prefix));
         break;

@@ -1,11 +1,11 @@
 #include "pack/archive_names.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <optional>
 
 #include "extract/name_check.h"
-#include "pack/name_patterns.h"
-#include "pack/refusal.h"
+#include "host/name_patterns.h"
+#include "pack/cp932_form.h"
+#include "pack/maker_errors.h"
 #include "platform/cp932_step.h"
 #include "host/cp932_text.h"
 #include "host/translation.h"
@@ -13,46 +13,6 @@
 namespace quorvex::pack {
 
 namespace {
-
-// Length of the UTF-8 sequence that `lead` starts, 0 for a byte that starts
-// none.
-size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-struct bad_character {
-  size_t offset;
-  std::string description;
-};
-
-std::optional<bad_character> first_unrepresentable(const std::string& utf8) {
-  char buffer[48];
-  for (size_t at = 0; at < utf8.size();) {
-    unsigned char lead = static_cast<unsigned char>(utf8[at]);
-    size_t length = utf8_length(lead);
-    if (length == 0 || at + length > utf8.size()) {
-      std::snprintf(buffer, sizeof buffer, "0x%02X", lead);
-      return bad_character{at, tr("the byte {0} (not UTF-8)", {buffer})};
-    }
-    std::string character = utf8.substr(at, length);
-    if (!cp932_text(character)) {
-      uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-      for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
-      if (code < 0x20 || code == 0x7F) {
-        std::snprintf(buffer, sizeof buffer, "U+%04X", code);
-      } else {
-        std::snprintf(buffer, sizeof buffer, "U+%04X (%s)", code, character.c_str());
-      }
-      return bad_character{at, buffer};
-    }
-    at += length;
-  }
-  return std::nullopt;
-}
 
 // A backslash character of its own, not the trail byte of a double-byte one.
 bool has_separator(const std::string& cp932) {
@@ -63,18 +23,6 @@ bool has_separator(const std::string& cp932) {
 }
 
 }  // namespace
-
-std::optional<std::string> cp932_text(const std::string& utf8) {
-  if (utf8.find('\0') != std::string::npos) return std::nullopt;
-  std::string out;
-  if (!utf8_to_cp932(utf8, &out)) return std::nullopt;
-  return out;
-}
-
-std::string unrepresentable_part(const std::string& utf8) {
-  std::optional<bad_character> bad = first_unrepresentable(utf8);
-  return bad ? bad->description : std::string();
-}
 
 std::string leave_out_advice(const std::string& shown) {
   return tr("leave it out with --exclude {0}", {quoted_pattern_for(shown)});
@@ -137,31 +85,6 @@ std::string windows_key(const std::string& name) {
     p = next;
   }
   return out;
-}
-
-std::string comment_text(const std::string& utf8) {
-  std::string text = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? utf8.substr(3) : utf8;
-  if (text.find('\0') != std::string::npos) throw refusal(tr("the comment holds a zero byte"));
-  // CR LF, a lone CR and a lone LF each become CR LF, the break the setup
-  // window's edit box shows.
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines += "\r\n";
-    } else {
-      lines += text[i];
-    }
-  }
-  std::optional<bad_character> bad = first_unrepresentable(lines);
-  if (bad) {
-    size_t line = 1 + static_cast<size_t>(std::count(lines.begin(), lines.begin() + bad->offset, '\n'));
-    throw refusal(tr("the comment has a character without a code page 932 form: {0} on line {1}",
-                     {bad->description, std::to_string(line)}));
-  }
-  std::optional<std::string> converted = cp932_text(lines);
-  if (!converted) throw refusal(tr("the comment does not convert to code page 932"));
-  return *converted;
 }
 
 }  // namespace quorvex::pack

@@ -1,22 +1,12 @@
-// Names and texts as an archive holds them: code page 932 bytes, folders
-// separated by backslashes. The tree on Linux has UTF-8 names. Conversions go
-// through host/cp932_text.h, character steps through
-// platform/cp932_step.h, whatever system the maker runs on.
+// Names as an archive holds them: code page 932 bytes, folders separated by
+// backslashes; the tree has UTF-8 names (pack/cp932_form.h converts them).
+// The rules a name must pass, the entries' order, and the names Windows
+// takes for one.
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
-
 namespace quorvex::pack {
-
-// UTF-8 -> code page 932; nothing when some character has no code page 932
-// form (or the text is not UTF-8).
-std::optional<std::string> cp932_text(const std::string& utf8);
-
-// The first character of a UTF-8 text that code page 932 cannot hold, for a
-// message: "U+1F600 (😀)", or "the byte 0xFF (not UTF-8)"; "" when none.
-std::string unrepresentable_part(const std::string& utf8);
 
 // "leave it out with --exclude PATTERN", for the end of a refusal: the
 // pattern, quoted for the shell, leaves out `shown` (a name as the walk shows
@@ -45,9 +35,5 @@ bool comes_before(const std::vector<std::string>& a, const std::vector<std::stri
 // trail bytes of double-byte characters untouched). Two names with the same
 // key are one name on Windows.
 std::string windows_key(const std::string& name);
-
-// A comment for the setup window: UTF-8 in (a leading byte order mark is
-// dropped), code page 932 out, every line break CR LF. Throws refusal.
-std::string comment_text(const std::string& utf8);
 
 }  // namespace quorvex::pack

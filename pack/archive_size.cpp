@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
@@ -14,12 +14,17 @@ uint64_t archive_file_size(const header_fields& header, uint64_t payload_size) {
                                block_stream_size(static_cast<int64_t>(payload_size)));
 }
 
-void check_archive_file_size(const header_fields& header, uint64_t payload_size) {
-  uint64_t size = archive_file_size(header, payload_size);
-  if (size >= static_cast<uint64_t>(size_limit)) {
-    throw refusal(tr("the self-extracting file would have {0} bytes; it must stay below 2^31 (2147483648)",
-                     {std::to_string(size)}));
+void check_size_limit(const std::string& what, uint64_t size) {
+  const uint64_t limit = static_cast<uint64_t>(size_limit);
+  if (size >= limit) {
+    throw refusal(tr("{0} reaches {1} bytes; sizes must stay below 2^31 ({2}), as the extractor reads them as signed "
+                     "32-bit numbers",
+                     {what, std::to_string(size), std::to_string(limit)}));
   }
+}
+
+void check_archive_file_size(const header_fields& header, uint64_t payload_size) {
+  check_size_limit(tr("the self-extracting file"), archive_file_size(header, payload_size));
 }
 
 }  // namespace quorvex::pack

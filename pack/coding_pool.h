@@ -16,14 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "pack/encoder.h"
-#include "pack/tree_walk.h"
 #include "host/host_system.h"
+#include "pack/encoder/encoder.h"
+#include "pack/entry_window.h"
+#include "pack/tree_walk.h"
 
 namespace quorvex::pack {
-
-// The processors this process may run on: the number of threads by default.
-using host::available_processors;
 
 class coding_pool {
  public:

@@ -1,7 +1,9 @@
 #include "pack/container.h"
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "pack/little_endian.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
@@ -57,57 +59,33 @@ void block_stream_writer::finish() {
   pending_.clear();
 }
 
-std::vector<uint8_t> make_block_stream(const std::vector<uint8_t>& payload, const std::string& password) {
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(block_stream_size(static_cast<int64_t>(payload.size()))));
-  block_stream_writer writer(password, [&](const std::vector<uint8_t>& bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-  });
-  writer.add(payload);
-  writer.finish();
-  return out;
+namespace {
+
+void check_text(const std::string& text, const char* what) {
+  if (text.find('\0') != std::string::npos) throw internal_fault(std::string(what) + " holds a zero byte");
 }
 
-static void check_text(const std::string& text, const char* what) {
-  if (text.find('\0') != std::string::npos) throw std::invalid_argument(std::string(what) + " holds a zero byte");
-}
+}  // namespace
 
 std::vector<uint8_t> make_header(const header_fields& header, size_t stream_size) {
   check_text(header.comment, "the comment");
   check_text(header.launch_target, "the launch target");
   bool is_protected = header.protection_byte != 0;
-  if (is_protected && header.password.empty()) throw std::invalid_argument("a protected archive needs a password");
+  if (is_protected && header.password.empty()) throw internal_fault("a protected archive needs a password");
   int64_t total = stub_size +
                   header_size(static_cast<int64_t>(header.comment.size()),
                               static_cast<int64_t>(header.launch_target.size()), is_protected) +
                   static_cast<int64_t>(stream_size);
-  if (total >= size_limit) throw std::invalid_argument("the archive would be 2 GiB or larger");
+  if (total >= size_limit) throw internal_fault("the archive would pass the size limit");
 
   std::vector<uint8_t> out;
-  for (int i = 0; i < total_size_bytes; ++i) out.push_back(static_cast<uint8_t>(total >> (8 * i)));
+  put_le(out, static_cast<uint64_t>(total), total_size_bytes);
   out.insert(out.end(), header.comment.begin(), header.comment.end());
   out.push_back(0);
   out.insert(out.end(), header.launch_target.begin(), header.launch_target.end());
   out.push_back(0);
   out.push_back(header.protection_byte);
-  if (is_protected) {
-    uint16_t check = check_word_of(header.password, header.protection_byte);
-    out.push_back(static_cast<uint8_t>(check & 0xFF));
-    out.push_back(static_cast<uint8_t>(check >> 8));
-  }
-  return out;
-}
-
-std::vector<uint8_t> make_archive_file(const std::vector<uint8_t>& stub_image, const header_fields& header,
-                                       const std::vector<uint8_t>& payload) {
-  if (stub_image.size() != static_cast<size_t>(stub_size)) throw std::invalid_argument("the stub must be exactly 25600 bytes");
-  std::vector<uint8_t> blocks = make_block_stream(payload, header.protection_byte ? header.password : std::string());
-  std::vector<uint8_t> head = make_header(header, blocks.size());
-  std::vector<uint8_t> out;
-  out.reserve(stub_image.size() + head.size() + blocks.size());
-  out.insert(out.end(), stub_image.begin(), stub_image.end());
-  out.insert(out.end(), head.begin(), head.end());
-  out.insert(out.end(), blocks.begin(), blocks.end());
+  if (is_protected) put_le(out, check_word_of(header.password, header.protection_byte), check_word_bytes);
   return out;
 }
 

@@ -10,9 +10,6 @@
 
 namespace quorvex::pack {
 
-using ::block_data_size;
-using ::stub_size;
-
 // CRC-16/UMTS (polynomial 0x8005, initial 0, no reflection, no final XOR),
 // the extractor's own.
 inline uint16_t crc16(const uint8_t* bytes, size_t count) {
@@ -33,13 +30,11 @@ struct header_fields {
 // protection byte in both halves.
 uint16_t check_word_of(const std::string& password, uint8_t protection_byte);
 
-// Splits the payload into blocks of 4096 data bytes, each followed by the
-// CRC-16 of its plain bytes, high byte first; scrambles the data bytes with
-// `password` (empty: not scrambled), the key running across blocks.
-std::vector<uint8_t> make_block_stream(const std::vector<uint8_t>& payload, const std::string& password);
-
-// The same stream made as the payload comes, handed on in stretches of
-// whole blocks: memory stays bounded whatever the size of the payload.
+// The block stream, made as the payload comes: blocks of 4096 data bytes,
+// each followed by the CRC-16 of its plain bytes, high byte first; the data
+// bytes scrambled with `password` (empty: not scrambled), the key running
+// across blocks. Handed on in stretches of whole blocks: memory stays
+// bounded whatever the size of the payload.
 class block_stream_writer {
  public:
   using stream_sink = std::function<void(const std::vector<uint8_t>& stream_bytes)>;
@@ -63,14 +58,9 @@ class block_stream_writer {
 };
 
 // The header from total_size to the check word. `stream_size` is the size of
-// the block stream that follows it, for total_size.
+// the block stream that follows it, for total_size. The maker has refused
+// what would break the format: internal_fault for a text with a zero byte, a
+// protected header without a password, or a file of 2^31 bytes or more.
 std::vector<uint8_t> make_header(const header_fields& header, size_t stream_size);
-
-// The whole self-extracting file: stub image (exactly 25600 bytes), header,
-// block stream. Throws std::invalid_argument on a stub of another size, a
-// protected header without a password, a text with a zero byte, and a file of
-// 2^31 bytes or more.
-std::vector<uint8_t> make_archive_file(const std::vector<uint8_t>& stub_image, const header_fields& header,
-                                       const std::vector<uint8_t>& payload);
 
 }  // namespace quorvex::pack

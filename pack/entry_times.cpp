@@ -79,11 +79,14 @@ std::optional<uint64_t> parse_iso8601(const std::string& text) {
 }
 
 std::optional<uint64_t> parse_epoch_seconds(const std::string& text) {
-  if (text.empty() || text.size() > 15) return std::nullopt;
+  // The last second a FILETIME holds: 64 bits of 100 ns from 1601.
+  constexpr int64_t latest = static_cast<int64_t>(UINT64_MAX / filetime_ticks_per_second) - filetime_unix_epoch_seconds;
+  if (text.empty()) return std::nullopt;
   int64_t seconds = 0;
   for (char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     seconds = seconds * 10 + (c - '0');
+    if (seconds > latest) return std::nullopt;
   }
   return filetime_of_unix_time(seconds, 0);
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
-#include "pack/lz_token.h"
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/input_file.h"
+#include "pack/lz_token.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
@@ -19,15 +19,10 @@ std::string changed(const std::string& path, uint64_t size) {
 
 }  // namespace
 
-void entry_window::open(const uint8_t* data, size_t size) {
-  file_ = nullptr;
-  view_ = {data, 0, size, size};
-}
-
 void entry_window::open(const host::input& file, const std::string& path, uint64_t size) {
   uint64_t now = 0;
   std::string error;
-  if (!file.size(&now, &error)) throw refusal(tr("cannot read '{0}': {1}", {path, error}));
+  if (!file.size(&now, &error)) throw refusal(cannot_read(path, error));
   if (now != size) throw refusal(changed(path, size));
   file_ = &file;
   path_ = path;
@@ -38,7 +33,7 @@ void entry_window::read_into(uint8_t* out, uint64_t from, size_t count) {
   while (count > 0) {
     size_t got = 0;
     std::string error;
-    if (!file_->read_at(from, out, count, &got, &error)) throw refusal(tr("cannot read '{0}': {1}", {path_, error}));
+    if (!file_->read_at(from, out, count, &got, &error)) throw refusal(cannot_read(path_, error));
     if (got == 0) throw refusal(changed(path_, view_.size));
     out += got;
     from += static_cast<uint64_t>(got);
@@ -50,7 +45,7 @@ void entry_window::reach(uint64_t pos, size_t ahead) {
   uint64_t from = pos - std::min<uint64_t>(pos, farthest_match_distance);
   uint64_t to = std::min<uint64_t>(view_.size, pos + ahead);
   if (from >= view_.first && to <= view_.end) return;
-  if (!file_ || to - from > capacity_) throw std::logic_error("entry_window: a reach beyond its capacity");
+  if (to - from > capacity_) throw internal_fault("entry_window: a reach beyond its capacity");
   size_t room = static_cast<size_t>(std::min<uint64_t>(capacity_, view_.size));
   if (buffer_.size() < room) {
     buffer_.resize(room);
@@ -69,13 +64,10 @@ void entry_window::reach(uint64_t pos, size_t ahead) {
   view_.end = from + kept + count;
 }
 
-size_t entry_window::stride() const {
-  if (!file_) return static_cast<size_t>(view_.size);
-  return capacity_ - farthest_match_distance - parse_lookahead;
-}
+size_t entry_window::stride() const { return capacity_ - farthest_match_distance - parse_lookahead; }
 
 void entry_window::rewind() {
-  if (file_ && view_.first > 0) view_.first = view_.end = 0;
+  if (view_.first > 0) view_.first = view_.end = 0;
 }
 
 }  // namespace quorvex::pack

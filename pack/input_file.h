@@ -1,5 +1,6 @@
 // Reading a file that goes into the self-extracting file: an input or the stub.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,10 +9,8 @@
 
 namespace quorvex::pack {
 
-// The whole of the file. Throws refusal when it cannot be read, or when it
-// has grown to 2^31 bytes (the extractor compares sizes as signed 32-bit
-// numbers).
-std::vector<uint8_t> read_input_file(const std::string& path);
+// The refusal's text for a file or folder that cannot be read.
+std::string cannot_read(const std::string& path, const std::string& error);
 
 // An input file open for reading, closed when the object goes away.
 class input_file {
@@ -22,8 +21,12 @@ class input_file {
   input_file& operator=(const input_file&) = delete;
 
   const host::input& file() const { return file_; }
+  // The file from its start, up to `most` bytes (fewer at its end). Throws
+  // refusal when it cannot be read.
+  std::vector<uint8_t> read_up_to(size_t most) const;
 
  private:
+  std::string path_;
   host::input file_;
 };
 

@@ -4,8 +4,8 @@
 #include "pack/coding_pool.h"
 #include "pack/maker_header.h"
 #include "pack/payload.h"
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/maker_errors.h"
 #include "pack/staged_output.h"
 
 namespace quorvex::pack {

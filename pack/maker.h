@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/encoder.h"
+#include "pack/encoder/encoder.h"
 #include "pack/maker_observer.h"
 #include "pack/tree_walk.h"
 
@@ -33,10 +33,11 @@ struct maker_result {
   uint64_t bytes_out = 0;
 };
 
-// Makes options.output, telling `observer` how it goes. Throws refusal,
-// leaving no output file, for everything that would not make an archive that
-// extracts as packed (and std::invalid_argument from the writers, which
-// should not happen). The output is the same whatever options.jobs is.
+// Makes options.output, telling `observer` how it goes. Throws refusal for
+// everything that would not make an archive that extracts as packed, and
+// internal_fault for a broken rule of the maker's own (pack/maker_errors.h);
+// either leaves no output file. The output is the same whatever
+// options.jobs is.
 maker_result make_self_extractor(const maker_options& options, maker_observer& observer);
 
 }  // namespace quorvex::pack

@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "pack/archive_names.h"
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/comment_text.h"
+#include "pack/cp932_form.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 

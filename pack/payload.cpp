@@ -1,22 +1,14 @@
 #include "pack/payload.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "archive/format.h"
+#include "pack/little_endian.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
 namespace {
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void put_u64(std::vector<uint8_t>& out, uint64_t value) {
-  put_u32(out, static_cast<uint32_t>(value));
-  put_u32(out, static_cast<uint32_t>(value >> 32));
-}
 
 // The name the extractor resolves from a prefix record.
 std::string resolve_prefix(const std::string& previous, uint8_t count, const std::string& rest) {
@@ -24,11 +16,11 @@ std::string resolve_prefix(const std::string& previous, uint8_t count, const std
 }
 
 void check_no_zero(const std::string& name) {
-  if (name.find('\0') != std::string::npos) throw std::invalid_argument("an entry name holds a zero byte");
+  if (name.find('\0') != std::string::npos) throw internal_fault("an entry name holds a zero byte");
 }
 
 void check_file_name(const std::string& name) {
-  if (names_folder(name)) throw std::invalid_argument("a file name that reads as a folder: " + name);
+  if (names_folder(name)) throw internal_fault("a file name that reads as a folder: " + name);
 }
 
 }  // namespace
@@ -49,7 +41,7 @@ std::vector<uint8_t> name_record(const std::string& previous, const std::string&
   // The prefix form costs two bytes; it pays from three bytes taken on.
   bool use_prefix = prefix_possible && (!plain_possible || take > 2);
   if (!use_prefix && !plain_possible) {
-    throw std::invalid_argument("a name beginning with '*' cannot follow this previous name: " + name);
+    throw internal_fault("a name beginning with '*' cannot follow this previous name: " + name);
   }
   std::vector<uint8_t> out;
   if (use_prefix) {
@@ -99,6 +91,11 @@ void payload_writer::add_file_record(const std::string& name, const file_times& 
   check_file_name(name);
   add_name(name);
   add_file_fields(times, expanded_size);
+}
+
+void payload_writer::add_file(const std::string& name, const file_times& times, const uint8_t* data, size_t size) {
+  if (size >= static_cast<uint64_t>(size_limit)) throw internal_fault("a file past the size limit: " + name);
+  add_coded_file(name, times, static_cast<uint32_t>(size), encode_entry(data, size, effort_));
 }
 
 void payload_writer::add_coded_file(const std::string& name, const file_times& times, uint32_t expanded_size,

@@ -1,13 +1,6 @@
-// Writing the payload of the block stream: entry records, back to back, each
-// file's coded data right behind its record.
-//
-//   name:  plain form   the bytes, 0x00 (first byte never 0x2A)
-//          prefix form  0x2A, N, the rest, 0x00: the first N+2 bytes of the
-//                       previous name (all of it when shorter), then the rest
-//   a name ending in "\." (or the name ".") is a folder and ends there;
-//   a file goes on with three FILETIMEs (u32 LE low, u32 LE high each:
-//   creation, last access, last write), the expanded size (u32 LE) and,
-//   unless that is 0, the coded data.
+// Writing the payload of the block stream: entry records back to back, each
+// file's coded data right behind its record, in the layout of
+// archive/format.h.
 //
 // Names are code page 932 bytes with backslash separators, as the extractor
 // takes them. The writer is no safety layer: it writes what it is given, so
@@ -19,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/encoder.h"
+#include "pack/encoder/encoder.h"
 
 namespace quorvex::pack {
 
@@ -38,7 +31,7 @@ class payload_writer {
   // destination folder itself (written as "."). A name that already ends in
   // "\." or is "." is taken as it stands.
   void add_folder(const std::string& name);
-  // A file whose data is coded here.
+  // A file whose data is coded here, in memory.
   void add_file(const std::string& name, const file_times& times, const uint8_t* data, size_t size);
   void add_file(const std::string& name, const file_times& times, const std::vector<uint8_t>& data) {
     add_file(name, times, data.data(), data.size());
@@ -77,22 +70,12 @@ class payload_writer {
 // shorter than the plain form, else the plain form. A name that begins with
 // 0x2A has no plain form: it takes the prefix form, which needs an empty or
 // one-byte previous name that it begins with, or at least two bytes in common
-// with the previous name. Throws std::invalid_argument for such a name that
-// cannot be written, and for a name holding a zero byte. ('*' cannot occur in
+// with the previous name. Throws internal_fault for such a name that cannot
+// be written, and for a name holding a zero byte. ('*' cannot occur in
 // a Windows file name, so real trees never need it.)
 std::vector<uint8_t> name_record(const std::string& previous, const std::string& name);
 
 // True when the extractor takes a record of this name for a folder.
 bool names_folder(const std::string& name);
-
-// One entry of a tree, for writing many at once.
-struct payload_entry {
-  std::string name;  // code page 932, backslashes; a folder's without "\."
-  bool is_folder = false;
-  file_times times;
-  std::vector<uint8_t> data;  // a file's content
-};
-
-std::vector<uint8_t> make_payload(const std::vector<payload_entry>& entries, level effort = level::normal);
 
 }  // namespace quorvex::pack

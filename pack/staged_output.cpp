@@ -1,7 +1,7 @@
 #include "pack/staged_output.h"
 
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 

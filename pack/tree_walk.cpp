@@ -4,10 +4,13 @@
 #include <map>
 
 #include "archive/format.h"
+#include "host/name_patterns.h"
 #include "pack/archive_names.h"
-#include "pack/name_patterns.h"
-#include "pack/refusal.h"
 #include "host/translation.h"
+#include "pack/archive_size.h"
+#include "pack/input_file.h"
+#include "pack/maker_errors.h"
+#include "pack/name_patterns.h"
 
 namespace quorvex::pack {
 
@@ -16,10 +19,6 @@ namespace {
 // Names this long may pass the longest full path of the extractor once the
 // destination folder stands in front.
 constexpr size_t long_name = 200;
-
-std::string cannot_read(const std::string& path, const std::string& error) {
-  return tr("cannot read '{0}': {1}", {path, error});
-}
 
 struct found {
   host::file_status status;
@@ -78,7 +77,8 @@ std::string plain_path(const std::string& path) {
 
 // Something the walk came to cannot be read: the refusal says how to leave
 // it out, unless it has no name to match (an input such as ".").
-std::string cannot_read(const std::string& path, const std::string& error, const std::vector<std::string>& names) {
+std::string cannot_read_or_leave_out(const std::string& path, const std::string& error,
+                                     const std::vector<std::string>& names) {
   std::string text = cannot_read(path, error);
   return names.empty() ? text : text + "; " + leave_out_advice(join(names, '/'));
 }
@@ -162,12 +162,9 @@ class walker {
     if (item.is_folder()) {
       visit_folder(path, names, archive_names, item);
     } else if (item.is_file()) {
-      if (item.status.size >= static_cast<uint64_t>(size_limit)) {
-        throw refusal(tr("cannot store '{0}': it has {1} bytes; a file must stay below 2^31 (2147483648) bytes",
-                         {path, std::to_string(item.status.size)}));
-      }
+      check_size_limit("'" + path + "'", item.status.size);
       std::string error;
-      if (!host::readable(path, &error)) throw refusal(cannot_read(path, error, names));
+      if (!host::readable(path, &error)) throw refusal(cannot_read_or_leave_out(path, error, names));
       if (names.empty()) throw refusal(tr("cannot store '{0}': a file needs a name", {path}));
       tree_entry entry = make_entry(names, archive_names, path, item);
       entry.size = item.status.size;
@@ -186,7 +183,7 @@ class walker {
     if (!names.empty()) add_folder(archive_names, names, path);
     std::vector<std::string> children;
     std::string error;
-    if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read(path, error, names));
+    if (!host::folder_names(path, &children, &error)) throw refusal(cannot_read_or_leave_out(path, error, names));
     ancestors_.push_back(item.status.identity);
     // By name, which for most names is the archive's order: files are found
     // (and coded) in about the order they are written.
@@ -202,7 +199,7 @@ class walker {
       std::string child_path = child_of(path, child);
       std::string child_error;
       std::optional<found> child_item = look_up(child_path, child_error);
-      if (!child_item) throw refusal(cannot_read(child_path, child_error, child_names));
+      if (!child_item) throw refusal(cannot_read_or_leave_out(child_path, child_error, child_names));
       child_archive_names.back() = component(child_names, child_names.size() - 1);
       visit(child_path, child_names, child_archive_names, *child_item);
     }

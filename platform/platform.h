@@ -1,7 +1,7 @@
 // The one narrow interface through which the extractor's logic reaches the
-// operating system and the user. The logic (archive/, decoder/, extract/ and
-// the archive opening of app/) includes no OS header: it calls the two tables
-// below, which an implementation installs with `install_platform`.
+// operating system and the user. The logic (archive/, decoder/, extract/)
+// includes no OS header: it calls the two tables below, which an
+// implementation installs with `install_platform`.
 //
 //   platform/win32/   the real Win32 calls, for the stub
 //   platform/posix/   the same operations on Linux, for the portable tool
@@ -9,8 +9,11 @@
 //
 // File layer model: every operation that can fail leaves an I/O result code
 // (0 = none) that `io_result` returns and resets; the logic fetches it right
-// after the operation it belongs to. Paths are code page 932 bytes with
-// backslash separators, exactly as the archive stores them.
+// after the operation it belongs to. create_folder and set_times also answer
+// whether they were done, which is what the logic tests; find_path only
+// answers (where it cannot look, nothing is there) and leaves no result.
+// Paths are code page 932 bytes with backslash separators, exactly as the
+// archive stores them.
 #pragma once
 #include <stdint.h>
 
@@ -54,7 +57,9 @@ struct file_layer {
   // FindFirstFileA and FindClose: does something of that name exist, and is it
   // a folder (or, on POSIX, a link)? `path` has no trailing backslash.
   path_kind (*find_path)(const char* path);
+  // True when made; false leaves an I/O result.
   bool (*create_folder)(const char* path);
+  // True when set; false leaves an I/O result.
   bool (*set_times)(platform_file* file, const file_time* creation, const file_time* last_access,
                     const file_time* last_write);
   // The next character of a zero-terminated code page 932 text (CharNextA):

@@ -36,7 +36,6 @@ const char* const status_prefixes[] = {"処理中:", "解凍中:", "スキップ
 
 const message_text& message_text_of(message_id id) { return messages[id]; }
 
-const char* status_prefix_of(status_id id) { return status_prefixes[id]; }
 
 void compose_message(message_id id, const char* detail, byte_string* out) {
   const message_text& m = messages[id];

@@ -18,7 +18,6 @@ struct message_text {
 };
 
 const message_text& message_text_of(message_id id);
-const char* status_prefix_of(status_id id);
 
 // The full text of a message with its detail, as MessageBoxA shows it.
 void compose_message(message_id id, const char* detail, byte_string* out);

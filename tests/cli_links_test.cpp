@@ -105,7 +105,9 @@ TEST_F(CliLinks, ALinkInAFilesPlaceIsAnExistingFileThatIsReplacedNeverFollowed) 
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(outside_tree(), (tree{{"a.txt", "outside"}})) << "what the link points at stays as it is";
     EXPECT_EQ(fs::is_symlink(out() / "docs" / "a.txt"), !c.replaced);
-    if (c.replaced) EXPECT_EQ(tree_of(out())["docs/a.txt"], "aaaaa");
+    if (c.replaced) {
+      EXPECT_EQ(tree_of(out())["docs/a.txt"], "aaaaa");
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "pack/encoder.h"
+#include "pack/encoder/encoder.h"
 #include "support/coded_stream.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"

@@ -10,7 +10,8 @@
 
 #include "decoder/code_table.h"
 #include "decoder/code_tree.h"
-#include "pack/code_model.h"
+#include "pack/encoder/code_writer.h"
+#include "support/code_model.h"
 #include "support/reference_decoder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "decoder/decoder.h"
 #include "extract/run_state.h"
-#include "pack/code_writer.h"
 #include "support/coded_stream.h"
+#include "support/pack_fixtures.h"
 #include "support/reference_decoder.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "decoder/decoder.h"
 #include "decoder/output_window.h"
 #include "extract/run_state.h"
-#include "pack/code_writer.h"
-#include "pack/encoder.h"
+#include "pack/encoder/encoder.h"
 #include "support/coded_stream.h"
+#include "support/pack_fixtures.h"
 #include "support/reference_decoder.h"
 
 namespace {

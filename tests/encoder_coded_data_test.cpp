@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "pack/code_writer.h"
-#include "pack/encoder.h"
-#include "pack/lz_parse.h"
+#include "pack/encoder/encoder.h"
 #include "support/coded_stream.h"
+#include "support/pack_fixtures.h"
 #include "support/reference_decoder.h"
 
 namespace {
@@ -115,8 +114,8 @@ TEST(EncoderParse, TokensStayWithinTheDataAndReproduceIt) {
 
 TEST(EncoderParse, MatchesRespectTheFormatsLimits) {
   bytes data = parse_workout();
-  parse_limits limits = {4096, 64, longest_match_length, longest_match_length, 16};
-  std::vector<lz_token> tokens = parse_lazy(data.data(), data.size(), limits);
+  lazy_limits limits = {4096, 64, longest_match_length, longest_match_length, 16};
+  std::vector<lz_token> tokens = whole_lazy_parse(data.data(), data.size(), limits);
   size_t position = 0;
   size_t matches = 0, longest = 0, farthest = 0, pairs = 0;
   for (const lz_token& t : tokens) {

@@ -2,12 +2,12 @@
 // the extraction run reads back as the same names.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
+#include "pack/maker_errors.h"
 #include "support/extraction_fixture.h"
 
 namespace {
 
+using quorvex::pack::internal_fault;
 using quorvex::pack::name_record;
 using quorvex::pack::payload_writer;
 using bytes = std::vector<uint8_t>;
@@ -42,12 +42,12 @@ TEST(RecordWriter, TakesThePrefixFormOnlyWhereItIsShorter) {
 }
 
 TEST(RecordWriter, RefusesWhatItCannotWrite) {
-  EXPECT_THROW(name_record("abc", "*x"), std::invalid_argument) << "no plain form, nothing in common";
-  EXPECT_THROW(name_record("x", "*x"), std::invalid_argument) << "a one-byte previous name it does not begin with";
-  EXPECT_THROW(name_record("", std::string("a\0b", 3)), std::invalid_argument);
+  EXPECT_THROW(name_record("abc", "*x"), internal_fault) << "no plain form, nothing in common";
+  EXPECT_THROW(name_record("x", "*x"), internal_fault) << "a one-byte previous name it does not begin with";
+  EXPECT_THROW(name_record("", std::string("a\0b", 3)), internal_fault);
   payload_writer writer;
-  EXPECT_THROW(writer.add_coded_file("a\\.", {}, 0, {}), std::invalid_argument) << "a file would read as a folder";
-  EXPECT_THROW(writer.add_coded_file(".", {}, 0, {}), std::invalid_argument);
+  EXPECT_THROW(writer.add_coded_file("a\\.", {}, 0, {}), internal_fault) << "a file would read as a folder";
+  EXPECT_THROW(writer.add_coded_file(".", {}, 0, {}), internal_fault);
 }
 
 TEST(RecordWriter, EverythingItWritesReadsBackAsTheSameNames) {

@@ -12,7 +12,7 @@
 #include "archive/archive.h"
 #include "decoder/decoder_state.h"
 #include "extract/extract.h"
-#include "pack/container.h"
+#include "pack/little_endian.h"
 #include "pack/payload.h"
 #include "support/archive_fixture.h"
 #include "support/cp932.h"
@@ -35,9 +35,7 @@ using bytes = std::vector<uint8_t>;
 
 constexpr int returned = -1;  // extract_all came back: a complete run
 
-void put_u32(bytes& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
+using quorvex::pack::put_u32;
 
 bytes raw(const std::string& text) { return {text.begin(), text.end()}; }
 

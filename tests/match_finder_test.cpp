@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "pack/match_finder.h"
+#include "support/pack_fixtures.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(MatchFinder, OffersTheLongestMatchInReachAndTrueLengths) {
   for (finder_setting s : {finder_setting{40, 0}, finder_setting{600, 0}, finder_setting{40, 16}}) {
     SCOPED_TRACE("nice " + std::to_string(s.nice) + " chain " + std::to_string(s.chain));
     // A depth that never cuts the walk short.
-    match_finder finder(data.data(), data.size(), s.nice, 1 << 20, s.chain);
+    memory_match_finder finder(data.data(), data.size(), s.nice, 1 << 20, s.chain);
     match_candidate out[most_candidates];
     for (size_t pos = 0; pos < data.size(); ++pos) {
       size_t count = finder.find(pos, out);
@@ -62,10 +62,14 @@ TEST(MatchFinder, OffersTheLongestMatchInReachAndTrueLengths) {
         ASSERT_LE(out[i].distance, std::min<size_t>(pos, farthest_match_distance)) << "at " << pos;
         ASSERT_GE(out[i].length, 2) << "at " << pos;
         ASSERT_EQ(out[i].length, common_length(data, pos, out[i].distance, limit)) << "at " << pos;
-        if (i > 0) ASSERT_LE(out[i - 1].length, out[i].length) << "at " << pos;
+        if (i > 0) {
+          ASSERT_LE(out[i - 1].length, out[i].length) << "at " << pos;
+        }
         codes.insert((out[i].distance - 1u) >> 4);
       }
-      if (s.chain) ASSERT_EQ(codes.size(), count) << "one candidate per distance code, at " << pos;
+      if (s.chain) {
+        ASSERT_EQ(codes.size(), count) << "one candidate per distance code, at " << pos;
+      }
     }
   }
 }
@@ -83,7 +87,7 @@ TEST(MatchFinder, TheChainOffersFartherDistancesTheTreeDoesNot) {
   std::copy(word.begin(), word.end(), data.begin() + 5100);
   data[5106] = 'A';
   for (int chain : {0, 8}) {
-    match_finder finder(data.data(), data.size(), 64, 64, chain);
+    memory_match_finder finder(data.data(), data.size(), 64, 64, chain);
     match_candidate out[most_candidates];
     size_t count = 0;
     for (size_t pos = 0; pos <= 5100; ++pos) count = finder.find(pos, out);
@@ -99,7 +103,7 @@ TEST(MatchFinder, SkippedPositionsAreFoundLater) {
   bytes block = random_bytes(300, 3);
   bytes data = block;
   data.insert(data.end(), block.begin(), block.end());
-  match_finder finder(data.data(), data.size(), 4352, 16, 0);
+  memory_match_finder finder(data.data(), data.size(), 4352, 16, 0);
   for (size_t pos = 0; pos < 300; ++pos) finder.skip(pos);
   match_candidate out[most_candidates];
   size_t count = finder.find(300, out);

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "pack/code_writer.h"
-#include "pack/encoder.h"
-#include "pack/lz_parse.h"
-#include "pack/optimal_parse.h"
-#include "pack/parse_prices.h"
+#include "pack/encoder/encoder.h"
 #include "support/coded_stream.h"
+#include "support/pack_fixtures.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -53,7 +50,7 @@ bytes workout() {
 
 struct setting {
   const char* name;
-  optimal_limits limits;
+  cost_limits limits;
 };
 
 const setting settings[] = {
@@ -102,7 +99,7 @@ TEST(OptimalParse, TokensRebuildTheDataWithinTheFormatsLimits) {
   for (const setting& s : settings) {
     for (const auto& [name, data] : inputs) {
       SCOPED_TRACE(std::string(s.name) + ", " + name);
-      expect_tokens_rebuild(data, parse_optimal(data.data(), data.size(), s.limits));
+      expect_tokens_rebuild(data, whole_cost_parse(data.data(), data.size(), s.limits));
     }
   }
 }
@@ -111,7 +108,7 @@ TEST(OptimalParse, ItsCountOfBitsIsWhatTheWriterWrites) {
   bytes data = workout();
   for (const setting& s : settings) {
     SCOPED_TRACE(s.name);
-    std::vector<lz_token> tokens = parse_optimal(data.data(), data.size(), s.limits);
+    std::vector<lz_token> tokens = whole_cost_parse(data.data(), data.size(), s.limits);
     EXPECT_EQ((coded_bits(tokens) + 7) / 8, write_coded_data(tokens).size());
   }
   // Escapes and the farthest distance, which the data above may not need.
@@ -123,15 +120,15 @@ TEST(OptimalParse, ItsCountOfBitsIsWhatTheWriterWrites) {
 
 // A size of noise whose parse takes exactly `symbols` symbols (0: none
 // found). Noise has few matches: the size is near the count.
-size_t size_with_symbols(const bytes& noise, size_t symbols, const optimal_limits& limits) {
+size_t size_with_symbols(const bytes& noise, size_t symbols, const cost_limits& limits) {
   for (size_t size = symbols; size < symbols + 64 && size <= noise.size(); ++size) {
-    if (parse_optimal(noise.data(), size, limits).size() == symbols) return size;
+    if (whole_cost_parse(noise.data(), size, limits).size() == symbols) return size;
   }
   return 0;
 }
 
 TEST(OptimalParse, CodedDataComesBackThroughTheDecoder) {
-  const optimal_limits& limits = settings[1].limits;
+  const cost_limits& limits = settings[1].limits;
   bytes text = text_like(73729, 31);
   bytes noise = random_bytes(73729, 32);
   std::vector<bytes> entries;
@@ -154,7 +151,7 @@ TEST(OptimalParse, CodedDataComesBackThroughTheDecoder) {
   bytes payload;
   std::vector<int32_t> sizes;
   for (const bytes& entry : entries) {
-    bytes coded = write_coded_data(parse_optimal(entry.data(), entry.size(), limits));
+    bytes coded = write_coded_data(whole_cost_parse(entry.data(), entry.size(), limits));
     payload.insert(payload.end(), coded.begin(), coded.end());
     sizes.push_back(static_cast<int32_t>(entry.size()));
   }
@@ -181,11 +178,11 @@ std::vector<std::pair<const char*, bytes>> realistic_inputs() {
 TEST(OptimalParse, MoreRoundsNeverGiveMoreBits) {
   for (const auto& [name, data] : realistic_inputs()) {
     SCOPED_TRACE(name);
-    optimal_limits limits = {128, 32, 4, 16384, 1};
-    uint64_t fewer = coded_bits(parse_optimal(data.data(), data.size(), limits));
+    cost_limits limits = {128, 32, 4, 16384, 1};
+    uint64_t fewer = coded_bits(whole_cost_parse(data.data(), data.size(), limits));
     for (limits.rounds = 2; limits.rounds <= 6; ++limits.rounds) {
       SCOPED_TRACE(limits.rounds);
-      uint64_t bits = coded_bits(parse_optimal(data.data(), data.size(), limits));
+      uint64_t bits = coded_bits(whole_cost_parse(data.data(), data.size(), limits));
       EXPECT_LE(bits, fewer);
       fewer = bits;
     }
@@ -201,7 +198,7 @@ TEST(OptimalParse, MaxIsNeverLargerThanNormal) {
 }
 
 TEST(OptimalParse, NormalPacksSmallerThanAThoroughLazyParse) {
-  const parse_limits thorough = {4096, 64, longest_match_length, longest_match_length, 1024};
+  const lazy_limits thorough = {4096, 64, longest_match_length, longest_match_length, 1024};
   // Not the runs: they pack into fewer than 256 symbols, whose codes are all
   // of 9 bits, so there is nothing to weigh, only the odd match to find.
   std::vector<std::pair<const char*, bytes>> inputs = realistic_inputs();
@@ -209,7 +206,7 @@ TEST(OptimalParse, NormalPacksSmallerThanAThoroughLazyParse) {
   for (const auto& [name, data] : inputs) {
     SCOPED_TRACE(name);
     EXPECT_LT(encode_entry(data.data(), data.size(), level::normal).size(),
-              write_coded_data(parse_lazy(data.data(), data.size(), thorough)).size());
+              write_coded_data(whole_lazy_parse(data.data(), data.size(), thorough)).size());
   }
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/archive_size.h"
-#include "pack/refusal.h"
+#include "pack/maker_errors.h"
+#include "support/pack_fixtures.h"
 
 namespace {
 

@@ -225,7 +225,7 @@ TEST_F(PackCommand, NamesArePathsAsGivenAfterDashC) {
 TEST_F(PackCommand, VerboseListsGoToStdoutAndWarningsToStderr) {
   write_file(dir / "in/Case/f", "1");
   write_file(dir / "in/case/g", "22");
-  write_file(dir / "own-stub.exe", std::string(quorvex::pack::stub_size, 'S'));
+  write_file(dir / "own-stub.exe", std::string(stub_size, 'S'));
   const std::string stub = (dir / "own-stub.exe").string();
   cli_result packed = pack({"-v", "--stub", stub, "-C", dir.path().string(), "in"});
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
@@ -518,7 +518,7 @@ TEST_F(PackCommand, HeaderHoldsTheCommentLaunchTargetAndCheckWord) {
                              "表計算"});
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
   std::vector<uint8_t> bytes = read_file(output());
-  size_t at = quorvex::pack::stub_size;
+  size_t at = stub_size;
   EXPECT_EQ(little_endian(bytes, at, 4), bytes.size());
   at += 4;
   for (const std::string& text : {cp932("一行目\r\n二行目\r\n"), cp932("表計算\\月次.txt")}) {
@@ -532,7 +532,7 @@ TEST_F(PackCommand, HeaderHoldsTheCommentLaunchTargetAndCheckWord) {
 
 TEST_F(PackCommand, TheStubInFrontIsTheOneNamed) {
   write_file(dir / "in/a.txt", "a");
-  std::string stub(quorvex::pack::stub_size, '\0');
+  std::string stub(stub_size, '\0');
   for (size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<char>(i * 31 + 7);
   write_file(dir / "own-stub.exe", stub);
   cli_result packed = pack({"--stub", (dir / "own-stub.exe").string(), "-v", "-C", dir.path().string(), "in"});
@@ -547,7 +547,7 @@ TEST_F(PackCommand, TheStubInFrontIsTheOneNamed) {
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
   EXPECT_NE(packed.out.find("stub: the one carried, 25600 bytes, SHA-256 "), std::string::npos) << packed.out;
   std::vector<uint8_t> built_stub = read_file(QUORVEX_CARRIED_STUB);
-  ASSERT_EQ(built_stub.size(), quorvex::pack::stub_size);
+  ASSERT_EQ(built_stub.size(), stub_size);
   bytes = read_file(output());
   EXPECT_TRUE(std::equal(built_stub.begin(), built_stub.end(), bytes.begin()));
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "pack/archive_names.h"
-#include "pack/refusal.h"
+#include "pack/comment_text.h"
+#include "pack/maker_errors.h"
 #include "support/cp932.h"
 #include "support/name_cases.h"
 

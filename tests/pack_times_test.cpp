@@ -50,6 +50,14 @@ TEST(PackTimes, SourceDateEpochIsWholeSecondsSince1970) {
   for (const char* text : {"", "-1", "12a", "1.5", " 1"}) EXPECT_FALSE(parse_epoch_seconds(text)) << text;
 }
 
+TEST(PackTimes, SourceDateEpochStopsAtTheLastSecondAFiletimeHolds) {
+  // (2^64 - 1) / 10^7 seconds from 1601, less the 11644473600 to 1970.
+  EXPECT_EQ(parse_epoch_seconds("1833029933770"), unix_epoch + 1833029933770ull * second);
+  for (const char* text : {"1833029933771", "999999999999999", "99999999999999999999999"}) {
+    EXPECT_FALSE(parse_epoch_seconds(text)) << text;
+  }
+}
+
 TEST(PackTimes, CreationIsTheBirthTimeWhereKeptElseTheLastWrite) {
   struct statx status = {};
   status.stx_atime = {1000, 0, 0};

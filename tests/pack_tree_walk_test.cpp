@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/name_patterns.h"
-#include "pack/refusal.h"
+#include "host/name_patterns.h"
+#include "pack/maker_errors.h"
 #include "pack/tree_walk.h"
 #include "support/cli_run.h"
 #include "support/cp932.h"
@@ -228,7 +228,9 @@ TEST(PackExclude, TheQuotedPatternForANameLeavesOutThatNameAsTypedInAShell) {
     EXPECT_EQ(pattern, inside);
     EXPECT_TRUE(excluded({pattern}, c.name)) << pattern;
     EXPECT_TRUE(excluded({pattern}, std::string("top/") + c.name)) << pattern;
-    if (*c.neighbour) EXPECT_FALSE(excluded({pattern}, c.neighbour)) << pattern;
+    if (*c.neighbour) {
+      EXPECT_FALSE(excluded({pattern}, c.neighbour)) << pattern;
+    }
   }
 }
 

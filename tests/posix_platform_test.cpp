@@ -155,7 +155,9 @@ TEST(PosixFiles, CreateEmptiesAnExistingFileAndFindTellsFilesFromFolders) {
   EXPECT_EQ(fl.io_result(), 0);
   EXPECT_EQ(read_file(dir / "f"), (std::vector<uint8_t>{'n', 'e', 'w'}));
   EXPECT_TRUE(fl.create_folder((base + "\\d2").c_str()));
+  EXPECT_EQ(fl.io_result(), 0);
   EXPECT_FALSE(fl.create_folder((base + "\\d2").c_str()));
+  EXPECT_EQ(fl.io_result(), EEXIST) << "a folder not made leaves its I/O result like every call";
   fl.remove((base + "\\f").c_str());
   EXPECT_EQ(fl.io_result(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "f"));

@@ -62,3 +62,28 @@ bool cp932_path_to_utf8(const std::string& cp932_path, std::string* utf8_path) {
   }
   return narrow_from(CP_UTF8, wide, utf8_path);
 }
+
+std::string utf8_of_wide(const std::wstring& wide) {
+  std::string text;
+  if (!narrow_from(CP_UTF8, wide, &text)) text.clear();
+  return text;
+}
+
+std::string system_message(DWORD code) {
+  for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
+    LPWSTR text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                  nullptr, code, language, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (length == 0) continue;
+    std::wstring wide(text, length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                             wide.back() == L'.')) {
+      wide.pop_back();
+    }
+    std::string utf8 = utf8_of_wide(wide);
+    if (!utf8.empty()) return utf8;
+  }
+  return "system error " + std::to_string(code);
+}

@@ -21,16 +21,7 @@ std::wstring wide_of(const std::string& utf8) {
 }
 
 bool failed(std::string* error, DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide(text ? text : L"", length);
-  if (text) LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' ')) {
-    wide.pop_back();
-  }
-  if (wide.empty() || !narrow_from(CP_UTF8, wide, error)) *error = tr("system error {0}", {std::to_string(code)});
+  *error = system_message(code);
   return false;
 }
 

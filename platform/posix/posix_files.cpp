@@ -288,9 +288,18 @@ path_kind find_path(const char* path) {
 }
 
 bool create_folder(const char* path) {
-  if (root_or_above(path)) return false;
+  if (root_or_above(path)) {
+    fail(EEXIST);
+    return false;
+  }
   path_at at;
-  return at.find(path) && mkdirat(at.folder, at.name, 0777) == 0;
+  if (!at.find(path)) {
+    fail(at.error);
+    return false;
+  }
+  if (mkdirat(at.folder, at.name, 0777) == 0) return true;
+  fail(errno);
+  return false;
 }
 
 timespec timespec_of(const file_time* t) {
@@ -305,7 +314,9 @@ timespec timespec_of(const file_time* t) {
 // last-write times are.
 bool set_times(platform_file* file, const file_time*, const file_time* last_access, const file_time* last_write) {
   timespec times[2] = {timespec_of(last_access), timespec_of(last_write)};
-  return futimens(fd_of(file), times) == 0;
+  if (futimens(fd_of(file), times) == 0) return true;
+  fail(errno);
+  return false;
 }
 
 }  // namespace

@@ -101,13 +101,18 @@ path_kind find_path(const char* path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? path_folder : path_file;
 }
 
-bool create_folder(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool answered(BOOL done) {
+  if (!done) fail();
+  return done != 0;
+}
+
+bool create_folder(const char* path) { return answered(CreateDirectoryA(path, nullptr)); }
 
 bool set_times(platform_file* file, const file_time* creation, const file_time* last_access,
                const file_time* last_write) {
-  return SetFileTime(handle_of(file), reinterpret_cast<const FILETIME*>(creation),
-                     reinterpret_cast<const FILETIME*>(last_access),
-                     reinterpret_cast<const FILETIME*>(last_write)) != 0;
+  return answered(SetFileTime(handle_of(file), reinterpret_cast<const FILETIME*>(creation),
+                              reinterpret_cast<const FILETIME*>(last_access),
+                              reinterpret_cast<const FILETIME*>(last_write)));
 }
 
 const char* char_next(const char* position) { return CharNextA(position); }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/payload.h"
+#include "support/pack_fixtures.h"
 
 // The Wine session of the tests, as scripts/run-under-wine started it: the
-// real 32-bit stub under 32-bit Wine where the machine can start it, else the
-// stub's 64-bit twin under wine64.
+// real 32-bit stub under 32-bit Wine (under qemu-i386 where the kernel refuses
+// 32-bit programs), else the stub's 64-bit twin under wine64.
 struct wine_session_facts {
   int stub_kind = 0;         // 32 or 64; 0 when no Wine runs
-  std::string label;         // "stub: 32-bit" or "stub: 64-bit twin"
+  std::string label;         // "stub: 32-bit", "stub: 32-bit under qemu-i386" or "stub: 64-bit twin"
   std::string unavailable;   // why no Wine can start here: the cases fail
   std::string skipped;       // why a person chose to skip (QUORVEX_NO_WINE=1)
 };

@@ -16,8 +16,7 @@ constexpr int32_t image_size = 25600;
 
 const file_layer& real = posix_file_layer;
 
-const uint8_t* served;
-int32_t served_size;
+served_file served;
 int64_t position;
 const char* destination_folder;
 size_t destination_length;
@@ -27,13 +26,17 @@ int memory_error;
 
 bool in_memory(const platform_file* file) { return file->is_open && file->handle == memory_handle; }
 
-// Byte `offset` of the whole file: a patterned image, then the archive.
+// Byte `offset` of the whole file: the image, the archive, the tail.
 uint8_t byte_at(int64_t offset) {
-  if (offset < image_size) return static_cast<uint8_t>(offset * 7 + 3);
-  return served[offset - image_size];
+  if (offset < image_size) return served.image ? served.image[offset] : static_cast<uint8_t>(offset * 7 + 3);
+  offset -= image_size;
+  if (offset < static_cast<int64_t>(served.archive_size)) return served.archive[offset];
+  return served.tail[offset - static_cast<int64_t>(served.archive_size)];
 }
 
-int64_t file_length() { return image_size + static_cast<int64_t>(served_size); }
+int64_t file_length() {
+  return image_size + static_cast<int64_t>(served.archive_size) + static_cast<int64_t>(served.tail_size);
+}
 
 int32_t copy_out(void* buffer, int32_t count) {
   int64_t left = file_length() - position;
@@ -82,7 +85,7 @@ void create_write(platform_file* file, const char* path) {
 
 int64_t length(platform_file* file) {
   if (!in_memory(file)) return real.length(file);
-  return static_cast<int32_t>(file_length());
+  return file_length();
 }
 
 void seek(platform_file* file, int32_t offset) {
@@ -144,9 +147,8 @@ const file_layer fuzz_file_layer = {
     create_folder, posix_file_layer.set_times, posix_file_layer.char_next,
 };
 
-void fuzz_files_serve(const uint8_t* archive, size_t size, const char* destination, int64_t write_budget) {
-  served = archive;
-  served_size = static_cast<int32_t>(size);
+void fuzz_files_serve(const served_file& file, const char* destination, int64_t write_budget) {
+  served = file;
   position = 0;
   destination_folder = destination;
   destination_length = strlen(destination);

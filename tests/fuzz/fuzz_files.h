@@ -14,11 +14,22 @@ extern const char fuzz_archive_name[];
 
 extern const file_layer fuzz_file_layer;
 
-// Serves `size` bytes of `archive` after a stand-in program image of 25600
-// bytes; the bytes must stay valid until the next call. `destination` is the
-// UTF-8 folder (no trailing slash) under which the run may change the disk.
-// Resets the write budget to `write_budget` bytes.
-void fuzz_files_serve(const uint8_t* archive, size_t size, const char* destination, int64_t write_budget);
+// What the file in memory is made of: a program image of 25600 bytes (null:
+// a patterned stand-in that is no program), the archive, and what follows
+// it (a signature, or anything else). The bytes must stay valid until the
+// next call.
+struct served_file {
+  const uint8_t* image;
+  const uint8_t* archive;
+  size_t archive_size;
+  const uint8_t* tail;
+  size_t tail_size;
+};
+
+// Serves `file`. `destination` is the UTF-8 folder (no trailing slash)
+// under which the run may change the disk. Resets the write budget to
+// `write_budget` bytes.
+void fuzz_files_serve(const served_file& file, const char* destination, int64_t write_budget);
 
 // Bytes the layer let through to output files since fuzz_files_serve.
 int64_t fuzz_files_written();

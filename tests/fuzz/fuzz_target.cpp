@@ -1,9 +1,13 @@
-// The fuzz target: one input is an archive as it follows the program image.
-// It runs the whole read path of the extractor as the stub runs it: opening
-// and header, password check with the typed password "fuzz", then the
-// extraction into a scratch folder through the POSIX file layer. Every way
-// the run ends is fine as long as it ends through one of the extractor's own
-// exits, leaves no file open and touches nothing outside the destination.
+// The fuzz target: one input is an archive as it follows the program image,
+// or a whole file (see whole_file below): a program image whose PE header
+// the input gives, the archive, and what follows it, so that the check of a
+// signature after the archive is fuzzed too. It runs the whole read path of
+// the extractor as the stub runs it, through the reader's interface:
+// opening, the size rule and the header, password check with the typed
+// password "fuzz", then the extraction into a scratch folder through the
+// POSIX file layer. Every way the run ends is fine as long as it ends
+// through one of the extractor's own exits, leaves no file open and touches
+// nothing outside the destination.
 //
 // An input whose total_size is not its true length is taken as a sketch: its
 // total_size and the CRC of every block are set right before it is served
@@ -94,6 +98,51 @@ const user_front fuzz_front = {
 
 void put_u32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t get_u16(const uint8_t* at) { return at[0] | at[1] << 8; }
+
+// A whole-file input: "QVXW", then
+//   u16     where the PE header lies in the image (kept within it)
+//   176     bytes of the PE header there: "PE\0\0", the COFF header, the
+//           optional header as far as the security directory reaches
+//   u8      flags; bit 0: the security directory is set to the tail as
+//           signing sets it (the table on the 8-byte boundary after the
+//           archive, running to the end of the file)
+//   u16     the tail's length (kept within what follows)
+// then the archive, then the tail. The image is the patterned stand-in with
+// "MZ" and the PE header's offset at 0x3C.
+constexpr char whole_file_mark[4] = {'Q', 'V', 'X', 'W'};
+constexpr size_t pe_header_bytes = 176;
+constexpr size_t whole_file_prefix = 4 + 2 + pe_header_bytes + 1 + 2;
+uint8_t image[stub_size];
+
+// Makes the image of a whole-file input; returns the tail's length.
+size_t take_image(const uint8_t* prefix, size_t after_prefix) {
+  for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+  image[0] = 'M';
+  image[1] = 'Z';
+  size_t pe_at = 64 + get_u16(prefix + 4) % (sizeof image - pe_header_bytes - 64);
+  put_u32(image + 0x3C, static_cast<uint32_t>(pe_at));
+  memcpy(image + pe_at, prefix + 6, pe_header_bytes);
+  size_t tail = get_u16(prefix + 6 + pe_header_bytes + 1);
+  return tail < after_prefix ? tail : after_prefix;
+}
+
+// Sets the security directory as signing would for an archive of
+// `archive_size` bytes followed by `tail` bytes: only where the header's
+// magic names a directory table long enough.
+void sign_image(size_t archive_size, size_t tail) {
+  uint32_t pe_at = image[0x3C] | image[0x3D] << 8;
+  uint32_t magic = get_u16(image + pe_at + 24);
+  size_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+  if (!directories) return;
+  uint32_t end = static_cast<uint32_t>(stub_size + archive_size);
+  uint32_t table = (end + 7) & ~7u;
+  if (table - end > tail) return;
+  uint8_t* security = image + pe_at + 24 + directories + 8 * 4;
+  put_u32(security, table);
+  put_u32(security + 4, static_cast<uint32_t>(tail - (table - end)));
 }
 
 // Sets total_size and the block CRCs of a sketch. A header cut short is left
@@ -202,6 +251,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;  // far beyond what a run can use
+  served_file file = {};
+  std::vector<uint8_t> tail;
+  if (size >= whole_file_prefix && memcmp(data, whole_file_mark, 4) == 0) {
+    size_t tail_size = take_image(data, size - whole_file_prefix);
+    tail.assign(data + size - tail_size, data + size);
+    bool signed_file = data[6 + pe_header_bytes] & 1;
+    data += whole_file_prefix;
+    size -= whole_file_prefix + tail_size;
+    if (signed_file) sign_image(size, tail_size);
+    file.image = image;
+  }
   std::vector<uint8_t> archive(data, data + size);
   if (size >= 4) {
     uint32_t stored = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
@@ -215,7 +275,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   last_message = -1;
   questions_asked = 0;
   pumps_in_entry = 0;
-  fuzz_files_serve(archive.data(), archive.size(), destination.c_str(), write_budget);
+  file.archive = archive.data();
+  file.archive_size = archive.size();
+  file.tail = tail.data();
+  file.tail_size = tail.size();
+  fuzz_files_serve(file, destination.c_str(), write_budget);
   install_platform(&fuzz_file_layer, &fuzz_front);
 
   int code = run_extractor();

@@ -2,7 +2,8 @@
 // them take every branch of the format (both name forms, folders, protection,
 // empty and multi-block payloads, long matches, window shifts, refused names).
 // Usage: quorvex_fuzz_seeds FOLDER. Each file is the archive as it follows the
-// program image, which is what the fuzz target takes.
+// program image, or a whole file with a PE header and a tail after the
+// archive ("whole-*"), the two inputs the fuzz target takes.
 #include <stdio.h>
 
 #include <filesystem>
@@ -10,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include "pack/payload.h"
 #include "support/first_tree_codes.h"
+#include "support/pack_fixtures.h"
+#include "support/signing.h"
 
 using namespace quorvex::pack;
 
@@ -50,6 +52,33 @@ struct seed_writer {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data() + stub_size),
               static_cast<std::streamsize>(file.size() - stub_size));
+    ++written;
+  }
+
+  // A whole file as the fuzz target takes one ("QVXW", where the PE header
+  // lies, its bytes, the flags, the tail's length, the archive, the tail):
+  // the program image of a stub with a PE header of `magic`, and after the
+  // archive a signature's padding and table; `signed_file` has the target
+  // set the security directory to it, as signing would.
+  void write_whole(const std::string& name, uint16_t magic, bool signed_file, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> file = make_archive_file(std::vector<uint8_t>(stub_size), header_fields{}, payload);
+    const size_t archive_size = file.size() - stub_size;
+    const size_t padding = (8 - file.size() % 8) % 8;
+    std::vector<uint8_t> tail(padding, 0);
+    for (int i = 0; i < 64; ++i) tail.push_back(static_cast<uint8_t>(0x30 + i));
+    const std::vector<uint8_t> image = pe_stub_image(magic);
+    const uint32_t pe_at = get_u32(image, 0x3C);
+    std::vector<uint8_t> input = {'Q', 'V', 'X', 'W'};
+    input.push_back(static_cast<uint8_t>(pe_at - 64));
+    input.push_back(static_cast<uint8_t>((pe_at - 64) >> 8));
+    input.insert(input.end(), image.begin() + pe_at, image.begin() + pe_at + 176);
+    input.push_back(signed_file ? 1 : 0);
+    input.push_back(static_cast<uint8_t>(tail.size()));
+    input.push_back(static_cast<uint8_t>(tail.size() >> 8));
+    input.insert(input.end(), file.begin() + stub_size, file.begin() + static_cast<long>(stub_size + archive_size));
+    input.insert(input.end(), tail.begin(), tail.end());
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
     ++written;
   }
 };
@@ -140,6 +169,14 @@ int main(int argc, char** argv) {
     w.add_coded_file("b.txt", some_times, 5, {0xA6, 0x57, 0xA8, 0x02});
     w.add_coded_file("c.txt", some_times, 302, {0xA6, 0x4D, 0x54, 0x5D, 0x01, 0x55, 0x01});
     seeds.write("hand-coded", plain_header(), w.take());
+  }
+  {  // Whole files: signed (PE32, PE32+), and one whose tail is no signature.
+    payload_writer w;
+    w.add_file("signed.txt", some_times, prose(3000, 11));
+    std::vector<uint8_t> payload = w.take();
+    seeds.write_whole("whole-signed-pe32", pe32_magic, true, payload);
+    seeds.write_whole("whole-signed-pe32-plus", pe32_plus_magic, true, payload);
+    seeds.write_whole("whole-unsigned-tail", pe32_magic, false, payload);
   }
   {  // Names the extractor refuses, in both forms.
     payload_writer w;

@@ -1,7 +1,7 @@
 #include "support/archive_fixture.h"
 
 std::vector<uint8_t> fake_stub_image() {
-  std::vector<uint8_t> image(quorvex::pack::stub_size);
+  std::vector<uint8_t> image(stub_size);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
   image[0] = 'M';
   image[1] = 'Z';

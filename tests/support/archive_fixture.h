@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
+#include "support/pack_fixtures.h"
 
 // A stand-in program image: 25600 bytes that are not a program.
 std::vector<uint8_t> fake_stub_image();
@@ -15,5 +15,7 @@ std::vector<uint8_t> fake_stub_image();
 std::vector<uint8_t> archive_file_bytes(const quorvex::pack::header_fields& header,
                                         const std::vector<uint8_t>& payload);
 
-// The archive path as the logic takes it: code page 932, backslashes.
+// A path with backslashes for slashes, bytes otherwise as they are: the
+// logic's form of a path that is plain ASCII (extraction_fixture converts
+// others to code page 932).
 std::string logic_path(const std::filesystem::path& path);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/container.h"
 #include <memory>
 
 #include "archive/archive.h"
@@ -19,6 +18,7 @@
 #include "extract/run_state.h"
 #include "pack/payload.h"
 #include "platform/platform.h"
+#include "support/pack_fixtures.h"
 #include "support/temp_dir.h"
 
 class extraction_fixture {

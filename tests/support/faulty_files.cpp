@@ -61,7 +61,10 @@ void close_file(platform_file* file) {
 }
 
 bool set_times(platform_file* file, const file_time* c, const file_time* a, const file_time* w) {
-  if (hits(faults.fail_set_times, ++fault_calls.set_times)) return false;
+  if (hits(faults.fail_set_times, ++fault_calls.set_times)) {
+    injected_error = faults.error_code;
+    return false;
+  }
   return real.set_times(file, c, a, w);
 }
 

@@ -6,10 +6,7 @@
 #include <stdint.h>
 
 #include "decoder/decoder_state.h"
-#include "pack/code_model.h"
-
-using quorvex::pack::code_model;
-using quorvex::pack::code_node;
+#include "support/code_model.h"
 
 // Sorts by backward bubble passes, places each new node by a scan from the
 // back of the list. Returns the number of swaps the sort made.

@@ -1,0 +1,89 @@
+// The levels of effort and what each asks of the parses, in one table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvex::pack {
+
+enum class level { fast, normal, max };
+
+// How hard the lazy parse's hash-chain search tries.
+struct lazy_limits {
+  int chain;               // candidates looked at per position
+  uint32_t good_length;    // a match this long already: look at a quarter of them
+  uint32_t lazy_length;    // a match this long is taken without trying the next position
+  uint32_t nice_length;    // a match this long ends the search
+  uint32_t pair_distance;  // farthest distance of a 2-byte match; 0: none
+};
+
+// How hard the cost-based parse tries.
+struct cost_limits {
+  uint32_t nice_length;  // a match this long is taken without weighing the bytes it covers
+  int depth;             // tree nodes looked at per position
+  int chain;             // hash chain positions looked at per position for cheaper distances
+  // Bytes parsed together (up to 1 MiB). The levels take 64 KiB; a piece of
+  // a byte makes every symbol count a piece's start, rebuild points included.
+  size_t piece;
+  // 0: one parse, priced by the trees in force blended with the outlook.
+  // More: that many parses of each segment priced by the outlook alone, each
+  // outlook taken from the counts of the parse before (with a share of the
+  // code lengths those counts give, which the rounds vary); the smallest in
+  // bits is kept, and the next segment goes on from its models.
+  int rounds = 0;
+  // A segment of the rounds: this many bytes, or fewer where its matches
+  // would pass `segment_matches`. The matches are kept for the rounds, 4
+  // bytes each, some 3 per byte at max, and 4 more bytes per position: this
+  // is what bounds the memory of a large entry.
+  size_t segment = size_t{6} << 20;
+  size_t segment_matches = size_t{12} << 20;
+};
+
+enum class parse_kind {
+  lazy,        // the lazy parse alone
+  cost_based,  // a quick lazy parse for the outlook, then the cost-based parse
+};
+
+struct level_settings {
+  level effort;
+  parse_kind parse;
+  // The lazy parse: the whole parse of a lazy level, else the quick one
+  // whose counts make the cost-based parse's first outlook.
+  lazy_limits lazy;
+  cost_limits cost;
+  // cost.chain for an entry below small_entry bytes.
+  int small_entry_chain;
+};
+
+constexpr size_t small_entry = size_t{1} << 20;
+
+// Measured on the corpus:
+// - fast: 2-byte matches pay off only near.
+// - normal: one cost-based pass with a shallow search packs smaller than the
+//   lazy parse at any search depth, in the time gzip -9 takes.
+// - max: a deeper search, other distances from the hash chain, and four
+//   parses of each segment, the first priced as at normal, each next by the
+//   counts of the one before, the smallest kept: within 0.03% of ten rounds
+//   of a search twice as deep, in about two and a half times normal's time.
+//   Each round costs 0.05% (three rounds) to 0.1% (two); each step of the
+//   chain, 0.01%; halving the nice length from 256, 0.03%. Below small_entry
+//   the chain's other distances are looked for four times as deep: little
+//   time, and tables of records pack 0.3% smaller.
+inline constexpr level_settings level_table[] = {
+    //                                       lazy_limits                     cost_limits                         small_entry
+    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain
+    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0},
+    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16},
+};
+
+constexpr bool rows_in_level_order() {
+  for (size_t i = 0; i < sizeof level_table / sizeof level_table[0]; ++i) {
+    if (static_cast<size_t>(level_table[i].effort) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_level_order(), "level_table has one row per level, in the order of `level`");
+
+inline const level_settings& settings_of(level effort) { return level_table[static_cast<size_t>(effort)]; }
+
+}  // namespace quorvex::pack
