@@ -5,7 +5,6 @@
 
 #include "host/translation.h"
 #include "pack/input_file.h"
-#include "pack/lz_token.h"
 #include "pack/maker_errors.h"
 
 namespace quorvex::pack {

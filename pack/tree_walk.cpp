@@ -5,12 +5,11 @@
 
 #include "archive/format.h"
 #include "host/name_patterns.h"
-#include "pack/archive_names.h"
 #include "host/translation.h"
+#include "pack/archive_names.h"
 #include "pack/archive_size.h"
 #include "pack/input_file.h"
 #include "pack/maker_errors.h"
-#include "pack/name_patterns.h"
 
 namespace quorvex::pack {
 
