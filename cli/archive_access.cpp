@@ -5,11 +5,11 @@
 
 #include "archive/archive.h"
 #include "cli/cli_files.h"
-#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
 #include "host/cp932_text.h"
+#include "host/terminal.h"
 #include "host/translation.h"
 
 namespace {
@@ -39,7 +39,7 @@ void open_named_archive(const std::string& archive) {
     if (size <= static_cast<uintmax_t>(stub_size)) fail(exit_usage, archive + ": " + not_a_quorvex_file(session.not_quorvex));
   }
   if (size <= static_cast<uintmax_t>(stub_size)) {
-    fail(exit_usage, archive + ": " + tr("no archive attached (nothing follows the first 25600 bytes)"));
+    fail(exit_usage, archive + ": " + tr("no archive attached (nothing follows the first {0} bytes)", {std::to_string(stub_size)}));
   }
   install_platform(&cli_file_layer, &cli_user_front);
   cli_files_archive_path(archive);

@@ -1,8 +1,8 @@
 #include "cli/destination.h"
 
-#include "host/extract_files.h"
 #include "cli/exit_codes.h"
 #include "cli/run_terminal.h"
+#include "host/extract_files.h"
 #include "host/host_system.h"
 #include "host/translation.h"
 

@@ -12,7 +12,6 @@
 #include "cli/cli_files.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "host/terminal.h"
 #include "cli/destination.h"
 #include "cli/entry_patterns.h"
 #include "cli/extract_front.h"
@@ -24,6 +23,7 @@
 #include "extract/entry_reader.h"
 #include "extract/extract.h"
 #include "extract/run_state.h"
+#include "host/terminal.h"
 #include "host/translation.h"
 
 namespace {

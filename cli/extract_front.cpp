@@ -4,25 +4,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/failure_exits.h"
 #include "archive/archive.h"
 #include "cli/cli_files.h"
-#include "host/extract_files.h"
-#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/password_source.h"
 #include "cli/run_terminal.h"
 #include "cli/shown_text.h"
-#include "host/cp932_text.h"
 #include "extract/run_state.h"
+#include "host/cp932_text.h"
+#include "host/extract_files.h"
+#include "host/terminal.h"
 #include "host/translation.h"
+#include "platform/failure_exits.h"
 
 cli_session session;
 
 std::string not_a_quorvex_file(const std::string& why) {
-  return tr("does not look like a Quorvex file: {0} (a Quorvex file is a Windows program of 25600 bytes with an "
+  return tr("does not look like a Quorvex file: {0} (a Quorvex file is a Windows program of {1} bytes with an "
             "archive after it)",
-            {why});
+            {why, std::to_string(stub_size)});
 }
 
 namespace {
@@ -94,8 +94,8 @@ std::string length_mismatch_text(message_id id) {
   std::string why = session.not_quorvex;
   const int32_t total_size = session.archive.total_size;
   if (why.empty() && total_size <= stub_size + total_size_bytes) {
-    why = tr("the length recorded after its first 25600 bytes ({0}) cannot be an archive's",
-             {std::to_string(total_size)});
+    why = tr("the length recorded after its first {0} bytes ({1}) cannot be an archive's",
+             {std::to_string(stub_size), std::to_string(total_size)});
   }
   if (!why.empty()) return not_a_quorvex_file(why);
   std::string length = std::to_string(cli_files_seen.archive_length), recorded = std::to_string(total_size);
@@ -160,7 +160,8 @@ std::string text_of(message_id id, const char* detail) {
                              "device",
                              {shown_text(d, true)}));
     case message_path_too_long:
-      return tr("{0}: the path is longer than 259 bytes; the entry cannot be extracted", {path_shown(d)});
+      return tr("{0}: the path is longer than {1} bytes; the entry cannot be extracted",
+                {path_shown(d), std::to_string(longest_full_path)});
     case message_launch_failed:
       return tr("{0} cannot be run", {path_shown(d)});
     case message_cancelled:

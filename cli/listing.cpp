@@ -4,14 +4,14 @@
 #include <string>
 
 #include "cli/calendar.h"
-#include "host/extract_files.h"
-#include "platform/filetime.h"
 #include "cli/extract_front.h"
 #include "cli/json_text.h"
 #include "cli/print.h"
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
+#include "host/extract_files.h"
 #include "host/translation.h"
+#include "platform/filetime.h"
 
 std::string folder_of_entry(const std::string& name) {
   if (name == ".") return name;

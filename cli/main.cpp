@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "cli/commands.h"
-#include "host/terminal.h"
 #include "cli/exit_codes.h"
 #include "cli/print.h"
 #include "cli/version.h"
+#include "host/terminal.h"
 #include "host/translation.h"
 
 namespace {
 
-const char* usage() {
+std::string usage() {
   return tr(
     "usage: quorvex COMMAND ...\n"
     "  quorvex list ARCHIVE [-p PASSWORD | --password-file FILE] [--json] [PATTERN...]\n"
@@ -23,12 +24,13 @@ const char* usage() {
     "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
     "                  [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
     "  quorvex pack -o OUT.exe [options] PATH...\n"
-    "ARCHIVE is any file that carries an archive after its first 25600 bytes.\n"
+    "ARCHIVE is any file that carries an archive after its first {0} bytes.\n"
     "The password may also come from QUORVEX_PASSWORD.\n"
     "\n"
     "  -V, --version  show the version and the stub that pack puts in front\n"
     "  -h, --help     show this text\n"
-    "quorvex COMMAND --help tells more; man quorvex tells all.\n");
+    "quorvex COMMAND --help tells more; man quorvex tells all.\n",
+    {std::to_string(stub_size)});
 }
 
 }  // namespace
@@ -60,10 +62,10 @@ int main(int argc, char** argv) {
     return exit_success;
   }
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
-    print_to(stdout, "%s", usage());
+    print_to(stdout, "%s", usage().c_str());
     return exit_success;
   }
   if (*command) print_to(stderr, "quorvex: %s\n", tr("unknown command {0}", {command}).c_str());
-  print_to(stderr, "%s", usage());
+  print_to(stderr, "%s", usage().c_str());
   return exit_usage;
 }

@@ -12,11 +12,11 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/pack_failure.h"
-#include "host/terminal.h"
 #include "cli/pack_terminal.h"
 #include "cli/password_source.h"
 #include "cli/print.h"
 #include "host/host_system.h"
+#include "host/terminal.h"
 #include "host/translation.h"
 #include "pack/coding_pool.h"
 #include "pack/entry_times.h"
@@ -39,7 +39,7 @@ command_usage pack_usage() {
     "\n"
     "  -o, --output FILE        the file to make (complete, or not at all)\n"
     "  -C, --directory DIR      take the PATHs after it relative to DIR\n"
-    "      --stub FILE          the stub of 25600 bytes (default: the one this program\n"
+    "      --stub FILE          the stub of {0} bytes (default: the one this program\n"
     "                           carries)\n"
     "      --comment TEXT       the comment the setup window shows (UTF-8)\n"
     "      --comment-file FILE  the comment, from a UTF-8 file\n"
@@ -62,7 +62,8 @@ command_usage pack_usage() {
     "QUORVEX_PASSWORD; without any the archive is not protected. In scripts use\n"
     "--password-file with a file only you can read (chmod 600).\n"
     "Exit: 0 done, 1 refused (no output is left), 2 wrong arguments, 70 an internal\n"
-    "fault of quorvex (a bug; no output is left).\n"),
+    "fault of quorvex (a bug; no output is left).\n",
+    {std::to_string(stub_size)}),
     "quorvex pack", tr("(quorvex pack --help shows the options)\n"), fault_text};
 }
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "cli/cli_files.h"
-#include "host/terminal.h"
 #include "cli/extract_front.h"
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
+#include "host/terminal.h"
 #include "host/translation.h"
 
 namespace {

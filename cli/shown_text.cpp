@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "host/cp932_text.h"
 #include "host/terminal.h"
 #include "platform/cp932_step.h"
-#include "host/cp932_text.h"
 
 namespace {
 

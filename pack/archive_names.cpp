@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "extract/name_check.h"
+#include "host/cp932_text.h"
 #include "host/name_patterns.h"
+#include "host/translation.h"
 #include "pack/cp932_form.h"
 #include "pack/maker_errors.h"
 #include "platform/cp932_step.h"
-#include "host/cp932_text.h"
-#include "host/translation.h"
 
 namespace quorvex::pack {
 

@@ -1,11 +1,11 @@
 #include "pack/maker.h"
 
+#include "host/translation.h"
 #include "pack/archive_size.h"
 #include "pack/coding_pool.h"
+#include "pack/maker_errors.h"
 #include "pack/maker_header.h"
 #include "pack/payload.h"
-#include "host/translation.h"
-#include "pack/maker_errors.h"
 #include "pack/staged_output.h"
 
 namespace quorvex::pack {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "pack/archive_names.h"
 #include "host/translation.h"
+#include "pack/archive_names.h"
 #include "pack/comment_text.h"
 #include "pack/cp932_form.h"
 #include "pack/maker_errors.h"

@@ -18,8 +18,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/filetime.h"
 #include "host/posix/statx_status.h"
+#include "platform/filetime.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "host/win32/wide_text.h"
 #include "host/translation.h"
+#include "host/win32/wide_text.h"
 
 namespace host {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "pack/encoder/piece_parser.h"
 #include "pack/encoder/parse_prices.h"
+#include "pack/encoder/piece_parser.h"
 #include "pack/encoder/symbol_models.h"
 
 namespace quorvex::pack {
