@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/pack_failure.h"
