@@ -1,5 +1,6 @@
 // quorvex: the portable tool. list, test and extract share
-// cli/extract_commands.cpp; pack is cli/pack_command.cpp.
+// cli/extract_commands.cpp; pack is cli/pack_command.cpp, convert
+// cli/convert_command.cpp.
 #include <cstdio>
 #include <cstring>
 
@@ -23,7 +24,8 @@ std::string usage() {
     "  quorvex test ARCHIVE [-p PASSWORD | --password-file FILE] [-q] [PATTERN...]\n"
     "  quorvex extract ARCHIVE [-d DIR] [-p PASSWORD | --password-file FILE]\n"
     "                  [--overwrite ask|always|never] [-q|-v] [PATTERN...]\n"
-    "  quorvex pack -o OUT.exe [options] PATH...\n"
+    "  quorvex pack -o OUT.exe [options] PATH... (a PATH @ARCHIVE takes an archive's entries)\n"
+    "  quorvex convert ARCHIVE OUT [--format FORMAT] [-p PASSWORD | --password-file FILE]\n"
     "ARCHIVE is any file that carries an archive after its first {0} bytes.\n"
     "The password may also come from QUORVEX_PASSWORD.\n"
     "\n"
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
       {"test", run_test_command},
       {"extract", run_extract_command},
       {"pack", run_pack_command},
+      {"convert", run_convert_command},
   };
   for (const auto& c : commands) {
     if (std::strcmp(command, c.name) == 0) return c.run(argc - 1, argv + 1);

@@ -15,7 +15,7 @@ list(TRANSFORM QUORVEX_PACK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/pack/)
 # The portable tool: what both systems build, then what each adds, and its
 # entry.
 set(QUORVEX_CLI_SOURCES
-    archive_access.cpp calendar.cpp cli_files.cpp command_line.cpp destination.cpp entry_patterns.cpp
+    archive_access.cpp calendar.cpp cli_files.cpp command_line.cpp convert_command.cpp destination.cpp entry_patterns.cpp
     extract_commands.cpp extract_front.cpp json_text.cpp listing.cpp pack_command.cpp pack_failure.cpp pack_terminal.cpp
     password_source.cpp print.cpp progress_bar.cpp run_terminal.cpp shown_text.cpp version.cpp)
 set(QUORVEX_CLI_MAIN main.cpp)
@@ -24,13 +24,14 @@ foreach(list QUORVEX_CLI_SOURCES QUORVEX_CLI_MAIN)
 endforeach()
 # The host tools' system layer, one per system: what the maker asks of the
 # system, the code page 932 texts and the texts in the user's language
-# (host/host_system.h, host/cp932_text.h, host/translation.h), built with the
+# (host/host_system.h, host/cp932_text.h, host/translation.h) and the other
+# archive formats (host/archive_formats.h: libarchive on Linux), built with the
 # maker; the tool's terminal and file layer (host/terminal.h,
 # host/extract_files.h), built with the tool.
-set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/posix/cp932_text.cpp
-    host/posix/host_system.cpp host/posix/translation.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/win32/cp932_text.cpp
-    host/win32/host_system.cpp host/win32/translation.cpp)
+set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/posix/archive_formats.cpp
+    host/posix/cp932_text.cpp host/posix/host_system.cpp host/posix/translation.cpp)
+set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/win32/archive_formats.cpp
+    host/win32/cp932_text.cpp host/win32/host_system.cpp host/win32/translation.cpp)
 set(QUORVEX_CLI_POSIX_SOURCES host/posix/terminal.cpp host/posix/extract_files.cpp)
 set(QUORVEX_CLI_WIN32_SOURCES host/win32/terminal.cpp host/win32/extract_files.cpp)
 foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES)

@@ -8,7 +8,9 @@ include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 # side of host/host_system.h and host/cp932_text.h.
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES} ${QUORVEX_POSIX_HOST_SOURCES})
 find_package(Threads REQUIRED)
-target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads)
+# The other archive formats: pack @ARCHIVE reads them, convert writes them.
+find_package(LibArchive REQUIRED)
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads LibArchive::LibArchive)
 
 # The stub that `quorvex pack` puts in front of an archive, carried inside the
 # program: the one the win32 build made. Without it there is nothing to carry,

@@ -61,6 +61,14 @@ class input {
   input& operator=(const input&) = delete;
 
   bool open(const std::string& path, std::string* error);
+  // A new empty file in the folder of `beside` (a path in it), open for
+  // writing too, that no name leads to and that goes away when it is closed
+  // or the process ends: the maker's store for the bytes of entries read
+  // from a stream. Beside the output rather than in a temporary folder,
+  // which is often memory.
+  bool open_scratch(const std::string& beside, std::string* error);
+  // Writes all `count` bytes at `offset` of a scratch file.
+  bool write_at(uint64_t offset, const void* bytes, size_t count, std::string* error);
   // Its size now.
   bool size(uint64_t* bytes, std::string* error) const;
   // Up to `count` bytes at `offset`; `got` is 0 at the end.

@@ -48,6 +48,8 @@ coding_pool::job& coding_pool::new_job(const tree_entry& file) {
   jobs_.emplace_back();
   job& added = jobs_.back();
   added.source = file.source;
+  added.stored_in = file.stored_in;
+  added.stored_at = file.stored_at;
   added.size = file.size;
   return added;
 }
@@ -118,8 +120,13 @@ void coding_pool::work() {
 void coding_pool::code(job& file, entry_encoder& encoder, entry_window& window) {
   std::exception_ptr failure;
   try {
-    input_file input(file.source);
-    window.open(input.file(), file.source, file.size);
+    std::optional<input_file> input;
+    if (file.stored_in) {
+      window.open_part(*file.stored_in, file.source, file.stored_at, file.size);
+    } else {
+      input.emplace(file.source);
+      window.open(input->file(), file.source, file.size);
+    }
     uint64_t counted = 0;
     encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
       parsed_ += parsed - counted;

@@ -58,6 +58,8 @@ class coding_pool {
  private:
   struct job {
     std::string source;
+    const host::input* stored_in = nullptr;  // see tree_entry
+    uint64_t stored_at = 0;
     uint64_t size = 0;
     std::deque<std::vector<uint8_t>> chunks;  // coded, not yet taken
     bool taken = false;

@@ -23,8 +23,13 @@ void entry_window::open(const host::input& file, const std::string& path, uint64
   std::string error;
   if (!file.size(&now, &error)) throw refusal(cannot_read(path, error));
   if (now != size) throw refusal(changed(path, size));
+  open_part(file, path, 0, size);
+}
+
+void entry_window::open_part(const host::input& file, const std::string& name, uint64_t offset, uint64_t size) {
   file_ = &file;
-  path_ = path;
+  offset_ = offset;
+  path_ = name;
   view_ = {buffer_.data(), 0, 0, size};
 }
 
@@ -32,7 +37,7 @@ void entry_window::read_into(uint8_t* out, uint64_t from, size_t count) {
   while (count > 0) {
     size_t got = 0;
     std::string error;
-    if (!file_->read_at(from, out, count, &got, &error)) throw refusal(cannot_read(path_, error));
+    if (!file_->read_at(offset_ + from, out, count, &got, &error)) throw refusal(cannot_read(path_, error));
     if (got == 0) throw refusal(changed(path_, view_.size));
     out += got;
     from += static_cast<uint64_t>(got);

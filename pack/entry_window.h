@@ -21,6 +21,9 @@ class entry_window final : public entry_source {
   // An entry of `size` bytes from the open `file`, named `path` in
   // messages. Throws refusal when the file no longer has that size.
   void open(const host::input& file, const std::string& path, uint64_t size);
+  // An entry of `size` bytes at `offset` of a file of the maker's own (the
+  // entry store), which changes under no one's hands.
+  void open_part(const host::input& file, const std::string& name, uint64_t offset, uint64_t size);
 
   // Throws refusal when the file ends early, internal_fault for a reach
   // beyond the capacity.
@@ -35,6 +38,7 @@ class entry_window final : public entry_source {
   size_t capacity_;
   std::vector<uint8_t> buffer_;
   const host::input* file_ = nullptr;
+  uint64_t offset_ = 0;  // of the entry's first byte in the file
   std::string path_;
 };
 

@@ -24,6 +24,10 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   settings.leave_out.push_back(output.identity());
   if (std::optional<file_identity> existing = identity_of(options.output)) settings.leave_out.push_back(*existing);
   settings.warn = [&observer](const std::string& text) { observer.warning(text); };
+  // Before the pool, which reads from it until it ends.
+  entry_store store;
+  store.beside = options.output;
+  settings.store = &store;
   // The threads code what the walk finds while it goes on.
   coding_pool pool(options.effort, options.jobs);
   settings.found = [&pool](const tree_entry& file) { pool.found(file); };

@@ -4,12 +4,14 @@
 #include <map>
 
 #include "archive/format.h"
+#include "host/archive_formats.h"
 #include "host/name_patterns.h"
 #include "host/translation.h"
 #include "pack/archive_names.h"
 #include "pack/archive_size.h"
 #include "pack/input_file.h"
 #include "pack/maker_errors.h"
+#include "platform/filetime.h"
 
 namespace quorvex::pack {
 
@@ -18,6 +20,12 @@ namespace {
 // Names this long may pass the longest full path of the extractor once the
 // destination folder stands in front.
 constexpr size_t long_name = 200;
+
+// What an archive's entry is read by into the store.
+constexpr size_t store_span = size_t{1} << 20;
+
+// 1980-01-01T00:00:00Z as a FILETIME.
+constexpr uint64_t earliest_fat_time = filetime_of_unix_time(315532800, 0);
 
 struct found {
   host::file_status status;
@@ -93,6 +101,7 @@ class walker {
   walker(const walk_settings& settings) : settings_(settings) {}
 
   void walk(const pack_input& input) {
+    if (names_an_archive(input.path)) return walk_archive(input);
     std::vector<std::string> names = split_path(input.path);
     // An input left out, or one below a folder left out, adds nothing: not
     // even a look at it or at the folders on its way.
@@ -142,6 +151,143 @@ class walker {
   }
 
  private:
+  // The entries of another archive, in its order, each under its name there.
+  void walk_archive(const pack_input& input) {
+    std::string path = input.path.substr(1);
+    bool standard_input = path == "-";
+    if (standard_input) {
+      if (read_standard_input_) throw refusal(tr("standard input can be read only once: give @- once"));
+      read_standard_input_ = true;
+    } else if (!host::root_length(path) && !input.base.empty()) {
+      path = input.base + "/" + path;
+    }
+    std::string archive = standard_input ? tr("standard input") : plain_path(path);
+    if (!settings_.store) throw internal_fault("walk_inputs: an archive input without an entry store");
+    host::foreign_reader reader;
+    std::string error;
+    if (!reader.open(path, &error)) throw refusal(cannot_read_archive(archive, error));
+    host::foreign_entry item;
+    for (;;) {
+      int next = reader.next(&item, &error);
+      if (next == 0) return;
+      if (next < 0) throw refusal(cannot_read_archive(archive, error));
+      take_archive_entry(reader, archive, item);
+    }
+  }
+
+  static std::string cannot_read_archive(const std::string& archive, const std::string& error) {
+    return tr("cannot read the archive '{0}': {1}", {archive, error});
+  }
+
+  void take_archive_entry(host::foreign_reader& reader, const std::string& archive, const host::foreign_entry& item) {
+    size_t root = 0;
+    while (root < item.name.size() && item.name[root] == '/') ++root;
+    std::vector<std::string> names;
+    for (size_t start = root; start <= item.name.size();) {
+      size_t end = item.name.find('/', start);
+      if (end == std::string::npos) end = item.name.size();
+      std::string part = item.name.substr(start, end - start);
+      if (!part.empty() && part != ".") names.push_back(part);
+      start = end + 1;
+    }
+    if (names.empty()) return;  // "./": the archive's top, the destination itself
+    // As for the walk: a name left out is never looked at further.
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (excluded(settings_.excludes, joined_names(names, i))) return;
+    }
+    std::string shown = join(names, '/');
+    if (root && !told_about_root_) {
+      warn(tr("removing the leading '{0}' from names in the archive", {"/"}));
+      told_about_root_ = true;
+    }
+    if (std::find(names.begin(), names.end(), "..") != names.end()) {
+      throw refusal(tr("cannot store '{0}' from '{1}': '..' would lead out of the destination folder; {2}",
+                       {shown, archive, leave_out_advice(shown)}));
+    }
+    if (item.encrypted) {
+      throw refusal(tr("cannot store '{0}' from '{1}': it is encrypted, and quorvex does not decrypt; {2}",
+                       {shown, archive, leave_out_advice(shown)}));
+    }
+    const stored_bytes* linked = nullptr;
+    switch (item.kind) {
+      case host::foreign_kind::file:
+      case host::foreign_kind::folder:
+        break;
+      case host::foreign_kind::hard_link: {
+        auto target = stored_.find(item.link_target);
+        if (target != stored_.end()) {
+          linked = &target->second;
+          break;
+        }
+        warn(tr("leaving out '{0}' from '{1}': it is a hard link to '{2}', which is not stored", {shown, archive,
+                                                                                                  item.link_target}));
+        return;
+      }
+      case host::foreign_kind::symbolic_link:
+        warn(tr("leaving out '{0}' from '{1}': it is a symbolic link, which the archive cannot hold", {shown, archive}));
+        return;
+      case host::foreign_kind::device:
+      case host::foreign_kind::other:
+        warn(tr("leaving out '{0}' from '{1}': it is neither a file nor a folder", {shown, archive}));
+        return;
+    }
+    std::string source = archive + ": " + shown;
+    std::vector<std::string> archive_names;
+    for (size_t i = 0; i < names.size(); ++i) {
+      archive_names.push_back(component(names, i));
+      if (i + 1 < names.size()) {
+        add_folder(archive_names, std::vector<std::string>(names.begin(), names.begin() + i + 1), "");
+      }
+    }
+    if (item.kind == host::foreign_kind::folder) return add_folder(archive_names, names, source);
+    if (item.size_known) check_size_limit("'" + source + "'", item.size);
+    found file;
+    file.status.kind = host::file_kind::file;
+    // Where the archive holds no access or creation time, the last write
+    // stands for it, as on a system that keeps none; where it holds no last
+    // write either, the earliest time a FAT folder can show.
+    file.status.last_write = item.last_write ? item.last_write : earliest_fat_time;
+    file.status.last_access = item.last_access ? item.last_access : file.status.last_write;
+    file.status.creation = item.creation ? item.creation : file.status.last_write;
+    stored_bytes bytes = linked ? *linked : store(reader, archive, source);
+    if (!linked) stored_.emplace(item.name, bytes);
+    tree_entry entry = make_entry(names, archive_names, source, file);
+    entry.size = bytes.size;
+    entry.stored_in = &settings_.store->file;
+    entry.stored_at = bytes.offset;
+    add(std::move(entry));
+  }
+
+  struct stored_bytes {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+  };
+
+  // The entry's data, put in the store as it is read.
+  stored_bytes store(host::foreign_reader& reader, const std::string& archive, const std::string& source) {
+    entry_store& store = *settings_.store;
+    std::string error;
+    if (!store.opened) {
+      if (!store.file.open_scratch(store.beside, &error)) {
+        throw refusal(tr("cannot make a scratch file beside '{0}': {1}", {store.beside, error}));
+      }
+      store.opened = true;
+    }
+    stored_bytes bytes{store.end, 0};
+    buffer_.resize(store_span);
+    for (;;) {
+      size_t got = 0;
+      if (!reader.read(buffer_.data(), buffer_.size(), &got, &error)) throw refusal(cannot_read_archive(archive, error));
+      if (got == 0) return bytes;
+      bytes.size += got;
+      check_size_limit("'" + source + "'", bytes.size);
+      if (!store.file.write_at(store.end, buffer_.data(), got, &error)) {
+        throw refusal(tr("cannot write the scratch file beside '{0}': {1}", {store.beside, error}));
+      }
+      store.end += got;
+    }
+  }
+
   void warn(const std::string& text) const {
     if (settings_.warn) settings_.warn(text);
   }
@@ -243,7 +389,7 @@ class walker {
     }
     // `entry` was left as it was.
     const tree_entry& first = existing->second;
-    if (!first.is_folder && !entry.is_folder) {
+    if (!first.is_folder && !entry.is_folder && !first.stored_in && !entry.stored_in) {
       std::optional<file_identity> a = identity_of(first.source), b = identity_of(entry.source);
       if (a && b && *a == *b) return;  // the same file, given twice
     }
@@ -259,6 +405,11 @@ class walker {
   std::map<std::vector<std::string>, tree_entry, archive_order> entries_;
   std::vector<file_identity> ancestors_;
   bool told_about_root_ = false;
+  bool read_standard_input_ = false;
+  // The files of archives stored so far, by their names there: what a hard
+  // link of a later entry shares.
+  std::map<std::string, stored_bytes> stored_;
+  std::vector<uint8_t> buffer_;
 };
 
 }  // namespace

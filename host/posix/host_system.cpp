@@ -122,6 +122,34 @@ bool input::open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool input::open_scratch(const std::string& beside, std::string* error) {
+  size_t slash = beside.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string pattern = folder + "/.quorvex-store-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
+  }
+  if (fd < 0) return failed(error, errno);
+  handle_ = fd;
+  return true;
+}
+
+bool input::write_at(uint64_t offset, const void* bytes, size_t count, std::string* error) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t written = pwrite(fd_of(handle_), at, count, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return failed(error, errno);
+    at += written;
+    offset += static_cast<uint64_t>(written);
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 bool input::size(uint64_t* bytes, std::string* error) const {
   struct stat status;
   if (fstat(fd_of(handle_), &status) != 0) return failed(error, errno);

@@ -130,6 +130,42 @@ bool input::open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool input::open_scratch(const std::string& beside, std::string* error) {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  uint64_t seed = GetTickCount64() * 2654435761u ^ GetCurrentProcessId();
+  for (int attempt = 0; attempt < 100; ++attempt, seed = seed * 6364136223846793005u + 1442695040888963407u) {
+    std::string path = beside + ".store-";
+    uint64_t bits = seed;
+    for (int i = 0; i < 6; ++i, bits /= 36) path += digits[bits % 36];
+    HANDLE file = CreateFileW(wide_of(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      return failed(error, code);
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return true;
+  }
+  return failed(error, ERROR_FILE_EXISTS);
+}
+
+bool input::write_at(uint64_t offset, const void* bytes, size_t count, std::string* error) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    DWORD asked = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+    if (!WriteFile(handle_of(handle_), at, asked, &written, &where)) return failed(error);
+    at += written;
+    offset += written;
+    count -= written;
+  }
+  return true;
+}
+
 bool input::size(uint64_t* bytes, std::string* error) const {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_of(handle_), &size)) return failed(error);

@@ -1,0 +1,211 @@
+// quorvex pack @ARCHIVE: the entries of tar, zip, 7z and cpio archives, from
+// files and from a pipe, packed as the same tree from disk packs; what the
+// format cannot hold, refused or left out as the walk does. The archives
+// are made here with the system's own tools.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cli_run.h"
+#include "support/environment.h"
+#include "support/sample_tree.h"
+#include "support/temp_dir.h"
+
+#ifdef QUORVEX_CLI
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char fixed_time[] = "--time-source=fixed=2024-05-01T12:00:00Z";
+
+std::string quoted(const fs::path& path) { return as_the_shell_reads(path.string()); }
+
+class ArchiveInputs : public ::testing::Test {
+ protected:
+  ArchiveInputs() {
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "out");
+  }
+
+  // Runs `command` in the folder src/, with the tools in a UTF-8 locale
+  // (7z and zip read names by it).
+  void shell(const std::string& command) {
+    shell_result r = run_shell("cd " + quoted(dir / "src") + " && LC_ALL=C.UTF-8 " + command + " 2>&1");
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
+  }
+
+  cli_result pack(const std::string& output, std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), {"pack", "-o", (dir / "out" / output).string()});
+    return run_cli(arguments, dir.path(), input);
+  }
+
+  std::vector<uint8_t> made(const std::string& output) { return read_file(dir / "out" / output); }
+  bool left_nothing() { return fs::is_empty(dir / "out"); }
+
+  environment_variable unset{"SOURCE_DATE_EPOCH", nullptr};  // the caller's must not leak in
+  temp_dir dir;
+};
+
+TEST_F(ArchiveInputs, EachFormatPacksAsTheTreeOnDisk) {
+  make_tree(dir / "src/tree");
+  ASSERT_EQ(pack("disk.exe", {fixed_time, "-C", (dir / "src").string(), "tree"}).exit_code, 0);
+  const std::vector<uint8_t> from_disk = made("disk.exe");
+  struct {
+    const char* archive;
+    const char* made_by;
+  } const formats[] = {
+      {"x.tar", "tar cf x.tar tree"},
+      {"x.tar.gz", "tar czf x.tar.gz tree"},
+      {"x.tar.bz2", "tar cjf x.tar.bz2 tree"},
+      {"x.tar.xz", "tar cJf x.tar.xz tree"},
+      {"x.tar.zst", "tar --zstd -cf x.tar.zst tree"},
+      {"x.tar.lz4", "tar -I lz4 -cf x.tar.lz4 tree"},
+      {"x.pax", "bsdtar --format pax -cf x.pax tree"},
+      {"x.zip", "zip -qr x.zip tree"},
+      {"x.7z", "7z a -bd -bso0 x.7z tree"},
+      {"x.cpio", "find tree | cpio --quiet -o -H newc > x.cpio"},
+  };
+  for (const auto& format : formats) {
+    shell(format.made_by);
+    std::string output = std::string(format.archive) + ".exe";
+    cli_result r = pack(output, {fixed_time, "@src/" + std::string(format.archive)});
+    ASSERT_EQ(r.exit_code, 0) << format.archive << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << format.archive;
+    EXPECT_TRUE(made(output) == from_disk) << format.archive << " packs otherwise than the tree";
+  }
+}
+
+TEST_F(ArchiveInputs, AStreamOnStandardInputPacksAsTheFileDoes) {
+  make_tree(dir / "src/tree");
+  shell("tar czf x.tar.gz tree");
+  ASSERT_EQ(pack("file.exe", {fixed_time, "-j", "2", "@src/x.tar.gz"}).exit_code, 0);
+  std::string stream(reinterpret_cast<const char*>(read_file(dir / "src/x.tar.gz").data()),
+                     fs::file_size(dir / "src/x.tar.gz"));
+  cli_result r = pack("pipe.exe", {fixed_time, "-j", "2", "@-"}, stream);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(made("pipe.exe") == made("file.exe"));
+  EXPECT_EQ(pack("twice.exe", {"@-", "@-"}, stream).exit_code, 1);
+}
+
+TEST_F(ArchiveInputs, MixWithPathsAndTheFolderOfMinusC) {
+  make_tree(dir / "src/tree");
+  write_file(dir / "src/extra/readme.txt", "read me");
+  shell("tar cf x.tar tree");
+  ASSERT_EQ(pack("disk.exe", {fixed_time, "-C", (dir / "src").string(), "extra", "tree"}).exit_code, 0);
+  cli_result r = pack("mixed.exe", {fixed_time, "-C", (dir / "src").string(), "@x.tar", "extra"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(made("mixed.exe") == made("disk.exe"));
+}
+
+TEST_F(ArchiveInputs, EntriesKeepTheirTimesAndTakeTheLastWriteForTimesTheyLack) {
+  write_file(dir / "src/tree/a.txt", "a");
+  set_last_write(dir / "src/tree/a.txt", 1600000000, 0);
+  shell("tar --format=gnu -cf x.tar tree");
+  ASSERT_EQ(pack("x.exe", {"@src/x.tar"}).exit_code, 0);
+  cli_result listed = run_cli({"list", "--json", (dir / "out/x.exe").string()});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  // 2020-09-13T12:26:40Z as a FILETIME, for all three.
+  const std::string when = "132444736000000000";
+  EXPECT_NE(listed.out.find("\"name\":\"tree/a.txt\",\"type\":\"file\",\"size\":1,\"creation\":" + when +
+                            ",\"access\":" + when + ",\"write\":" + when),
+            std::string::npos)
+      << listed.out;
+}
+
+TEST_F(ArchiveInputs, LinksAndSpecialEntriesHaveTheirDocumentedOutcome) {
+  write_file(dir / "src/tree/file.txt", "bytes");
+  // The device comes from an mtree description, which bsdtar makes entries
+  // of any kind from without one on disk.
+  write_file(dir / "src/spec.mtree", "#mtree\ntree/null type=char device=1,3 time=1600000000.0\n");
+  shell("ln tree/file.txt tree/second.txt && ln -s file.txt tree/link && mkfifo tree/pipe && "
+        "bsdtar -cf x.tar tree @spec.mtree");
+  cli_result r = pack("x.exe", {"@src/x.tar"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("leaving out 'tree/link' from 'src/x.tar': it is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("leaving out 'tree/null' from 'src/x.tar': it is neither a file nor a folder"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("leaving out 'tree/pipe' from 'src/x.tar'"), std::string::npos) << r.err;
+  const fs::path restored = dir / "restored";
+  ASSERT_EQ(run_cli({"extract", (dir / "out/x.exe").string(), "-d", restored.string()}).exit_code, 0);
+  // The hard link is stored as a file of its target's bytes.
+  auto contents = contents_of(restored);
+  ASSERT_EQ(contents.size(), 3u);
+  EXPECT_EQ(contents["tree/file.txt"]->bytes, read_file(dir / "src/tree/file.txt"));
+  EXPECT_EQ(contents["tree/second.txt"]->bytes, read_file(dir / "src/tree/file.txt"));
+}
+
+TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
+  write_file(dir / "src/file.txt", "bytes");
+  struct {
+    const char* what;
+    std::string made_by;
+    const char* says;
+  } const cases[] = {
+      {"an encrypted zip entry", "zip -q -P secret x file.txt", "cannot store 'file.txt' from 'src/x': it is encrypted"},
+      {"a name code page 932 cannot hold", "cp file.txt '한국어.txt' && tar cf x 한국어.txt", "'한국어.txt'"},
+      {"a file of 2 GiB", "truncate -s 2G big && tar -cSf x big && rm big", "'src/x: big'"},
+      {"a cut archive", "tar czf whole.tgz file.txt && head -c 40 whole.tgz > x", "cannot read the archive 'src/x'"},
+      {"a damaged archive",
+       "head -c 10000 /dev/urandom > noise && tar czf whole.tgz noise && "
+       "{ head -c 3000 whole.tgz; head -c 100 /dev/zero; tail -c +3101 whole.tgz; } > x",
+       "cannot read the archive 'src/x'"},
+      {"no archive at all", "cp file.txt x", "cannot read the archive 'src/x'"},
+  };
+  for (const auto& c : cases) {
+    shell(c.made_by);
+    cli_result r = pack("x.exe", {"@src/x"});
+    EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_TRUE(left_nothing()) << c.what;
+  }
+}
+
+TEST_F(ArchiveInputs, HostileNamesAreRefusedAsTheWalkRefusesThem) {
+  write_file(dir / "src/file.txt", "bytes");
+  struct {
+    std::string name;
+    const char* says;
+  } const cases[] = {
+      {"../x", "cannot store '../x' from 'src/x.tar': '..' would lead out of the destination folder"},
+      {"a/../../b", "cannot store 'a/../../b' from 'src/x.tar': '..' would lead out"},
+      {"C:\\134x", "'C:\\x'"},
+      {"docs/CON", "'docs/CON'"},
+      {"aux.txt", "'aux.txt'"},
+      {"a\\001b", "'a"},
+  };
+  for (const auto& c : cases) {
+    write_file(dir / "src/spec.mtree",
+               "#mtree\n" + c.name + " type=file contents=file.txt time=1600000000.0\n");
+    shell("bsdtar -cf x.tar @spec.mtree");
+    cli_result r = pack("x.exe", {"@src/x.tar"});
+    EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_TRUE(left_nothing()) << c.name;
+  }
+  // A name from the root loses it, with a warning, as a path from the root does.
+  write_file(dir / "src/spec.mtree", "#mtree\n/etc/x type=file contents=file.txt time=1600000000.0\n");
+  shell("bsdtar -cPf x.tar @spec.mtree");
+  cli_result r = pack("x.exe", {"@src/x.tar"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("removing the leading '/'"), std::string::npos) << r.err;
+  cli_result listed = run_cli({"list", (dir / "out/x.exe").string()});
+  EXPECT_NE(listed.out.find(" etc/x\n"), std::string::npos) << listed.out;
+}
+
+TEST_F(ArchiveInputs, ExcludeLeavesEntriesOutBeforeTheyAreLookedAt) {
+  make_tree(dir / "src/tree");
+  write_file(dir / "src/spec.mtree", "#mtree\n../evil type=file contents=tree/empty time=1600000000.0\n");
+  shell("bsdtar -cf x.tar tree @spec.mtree");
+  ASSERT_EQ(pack("disk.exe", {fixed_time, "--exclude", "*.bin", "-C", (dir / "src").string(), "tree"}).exit_code, 0);
+  cli_result r = pack("x.exe", {fixed_time, "--exclude", "*.bin", "--exclude", "../evil", "@src/x.tar"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(made("x.exe") == made("disk.exe"));
+}
+
+}  // namespace
+
+#endif
