@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 const char fixed_time[] = "--time-source=fixed=2024-05-01T12:00:00Z";
 
-std::string quoted(const fs::path& path) { return as_the_shell_reads(path.string()); }
-
 class ArchiveInputs : public ::testing::Test {
  protected:
   ArchiveInputs() {
@@ -33,7 +31,7 @@ class ArchiveInputs : public ::testing::Test {
   // Runs `command` in the folder src/, with the tools in a UTF-8 locale
   // (7z and zip read names by it).
   void shell(const std::string& command) {
-    shell_result r = run_shell("cd " + quoted(dir / "src") + " && LC_ALL=C.UTF-8 " + command + " 2>&1");
+    shell_result r = run_shell("cd " + shell_quoted((dir / "src").string()) + " && LC_ALL=C.UTF-8 " + command + " 2>&1");
     ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
   }
 
@@ -119,7 +117,7 @@ TEST_F(ArchiveInputs, LinksAndSpecialEntriesHaveTheirDocumentedOutcome) {
   write_file(dir / "src/tree/file.txt", "bytes");
   // The device comes from an mtree description, which bsdtar makes entries
   // of any kind from without one on disk.
-  write_file(dir / "src/spec.mtree", "#mtree\ntree/null type=char device=1,3 time=1600000000.0\n");
+  write_file(dir / "src/spec.mtree", "#mtree\ntree/null type=char device=native,1,3 time=1600000000.0\n");
   shell("ln tree/file.txt tree/second.txt && ln -s file.txt tree/link && mkfifo tree/pipe && "
         "bsdtar -cf x.tar tree @spec.mtree");
   cli_result r = pack("x.exe", {"@src/x.tar"});
@@ -145,7 +143,7 @@ TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
     std::string made_by;
     const char* says;
   } const cases[] = {
-      {"an encrypted zip entry", "zip -q -P secret x file.txt", "cannot store 'file.txt' from 'src/x': it is encrypted"},
+      {"an encrypted zip entry", "zip -q -P secret x.zip file.txt && mv x.zip x", "cannot store 'file.txt' from 'src/x': it is encrypted"},
       {"a name code page 932 cannot hold", "cp file.txt '한국어.txt' && tar cf x 한국어.txt", "'한국어.txt'"},
       {"a file of 2 GiB", "truncate -s 2G big && tar -cSf x big && rm big", "'src/x: big'"},
       {"a cut archive", "tar czf whole.tgz file.txt && head -c 40 whole.tgz > x", "cannot read the archive 'src/x'"},
@@ -172,10 +170,10 @@ TEST_F(ArchiveInputs, HostileNamesAreRefusedAsTheWalkRefusesThem) {
   } const cases[] = {
       {"../x", "cannot store '../x' from 'src/x.tar': '..' would lead out of the destination folder"},
       {"a/../../b", "cannot store 'a/../../b' from 'src/x.tar': '..' would lead out"},
-      {"C:\\134x", "'C:\\x'"},
+      {"C:\\134x", "cannot store 'C:\\x': the name holds a character that Windows reads as a folder separator"},
       {"docs/CON", "'docs/CON'"},
       {"aux.txt", "'aux.txt'"},
-      {"a\\001b", "'a"},
+      {"a\\001b", "cannot store 'a\001b': the extractor refuses it as unsafe"},
   };
   for (const auto& c : cases) {
     write_file(dir / "src/spec.mtree",
@@ -187,13 +185,13 @@ TEST_F(ArchiveInputs, HostileNamesAreRefusedAsTheWalkRefusesThem) {
     EXPECT_TRUE(left_nothing()) << c.name;
   }
   // A name from the root loses it, with a warning, as a path from the root does.
-  write_file(dir / "src/spec.mtree", "#mtree\n/etc/x type=file contents=file.txt time=1600000000.0\n");
-  shell("bsdtar -cPf x.tar @spec.mtree");
+  shell("tar -cPf x.tar \"$PWD/file.txt\"");
   cli_result r = pack("x.exe", {"@src/x.tar"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("removing the leading '/'"), std::string::npos) << r.err;
   cli_result listed = run_cli({"list", (dir / "out/x.exe").string()});
-  EXPECT_NE(listed.out.find(" etc/x\n"), std::string::npos) << listed.out;
+  std::string stored = fs::canonical(dir / "src/file.txt").string().substr(1);
+  EXPECT_NE(listed.out.find("  " + stored + "\n"), std::string::npos) << listed.out;
 }
 
 TEST_F(ArchiveInputs, ExcludeLeavesEntriesOutBeforeTheyAreLookedAt) {

@@ -164,3 +164,9 @@ shell_result run_shell(const std::string& command) {
   result.status = pclose(pipe);
   return result;
 }
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}

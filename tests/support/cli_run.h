@@ -38,3 +38,5 @@ struct shell_result {
   std::string out;
 };
 shell_result run_shell(const std::string& command);
+// `text` as one word of a POSIX shell's command line, whatever it holds.
+std::string shell_quoted(const std::string& text);
