@@ -1,7 +1,8 @@
 # bash completion for quorvex: the commands, each command's options, the
-# values of --level, --overwrite and --time-source, files and folders where
-# an option or operand names one, and the entry names of the archive for a
-# PATTERN (from `quorvex list --json`, when the archive needs no password).
+# values of --level, --overwrite, --time-source and --format, files and
+# folders where an option or operand names one (pack's @ARCHIVE too), and
+# the entry names of the archive for a PATTERN (from `quorvex list --json`,
+# when the archive needs no password).
 
 # The names of ARCHIVE's entries, one a line: the "name" of every JSON line
 # that has one, unescaped. Nothing when the archive cannot be listed without
@@ -23,7 +24,7 @@ _quorvex() {
   local IFS=$'\n'
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W $'list\ntest\nextract\npack\n--version\n--help' -- "$cur"))
+    COMPREPLY=($(compgen -W $'list\ntest\nextract\npack\nconvert\n--version\n--help' -- "$cur"))
     return
   fi
   local command=${COMP_WORDS[1]} options
@@ -37,6 +38,7 @@ _quorvex() {
       options=$'--output\n--directory\n--stub\n--comment\n--comment-file\n--launch\n--password\n--password-file'
       options+=$'\n--protection-byte\n--level\n--jobs\n--time-source\n--exclude\n--quiet\n--verbose\n--help'
       ;;
+    convert) options=$'--format\n--password\n--password-file\n--help' ;;
     *) return ;;
   esac
 
@@ -51,6 +53,7 @@ _quorvex() {
     --level) COMPREPLY=($(compgen -W $'fast\nnormal\nmax' -- "$cur")); return ;;
     --overwrite) COMPREPLY=($(compgen -W $'ask\nalways\nnever' -- "$cur")); return ;;
     --time-source) COMPREPLY=($(compgen -W $'mtime\nfixed=' -- "$cur")); compopt -o nospace; return ;;
+    --format) COMPREPLY=($(compgen -W $'zip\ntar\ntar.gz\ntar.xz\ntar.zst\n7z' -- "$cur")); return ;;
     -o | --output | --stub | --comment-file | --password-file)
       compopt -o filenames
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -68,10 +71,10 @@ _quorvex() {
     return
   fi
 
-  # The operands: pack takes PATHs; the other commands take ARCHIVE first,
-  # then PATTERNs. Words that are options, or values of options, are no
+  # The operands: pack takes PATHs (@ARCHIVE among them), convert ARCHIVE
+  # and OUT; the other commands take ARCHIVE first, then PATTERNs. Words that are options, or values of options, are no
   # operands.
-  local i word archive= operands=0 takes_value='^(-[pdoCj]|--(password|password-file|directory|overwrite|exclude|output|stub|comment|comment-file|launch|protection-byte|level|jobs|time-source))$'
+  local i word archive= operands=0 takes_value='^(-[pdoCj]|--(password|password-file|directory|overwrite|exclude|output|stub|comment|comment-file|launch|protection-byte|level|jobs|time-source|format))$'
   for ((i = 2; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ $word =~ $takes_value ]]; then
@@ -81,7 +84,12 @@ _quorvex() {
       ((operands++ == 0)) && archive=$word
     fi
   done
-  if [[ $command == pack || $operands -eq 0 ]]; then
+  if [[ $command == pack && $cur == @* ]]; then
+    compopt -o filenames
+    COMPREPLY=($(compgen -f -P @ -- "${cur#@}"))
+    return
+  fi
+  if [[ $command == pack || $command == convert || $operands -eq 0 ]]; then
     compopt -o filenames
     COMPREPLY=($(compgen -f -- "$cur"))
     return

@@ -88,7 +88,7 @@ TEST(CliManualPage, EachCommandsPartNamesTheOptionsOfItsHelp) {
   std::stringstream source;
   source << in.rdbuf();
   ASSERT_FALSE(source.str().empty()) << page;
-  for (const std::string command : {"", "list", "test", "extract", "pack"}) {
+  for (const std::string command : {"", "list", "test", "extract", "pack", "convert"}) {
     cli_result help = run_cli(command.empty() ? std::vector<std::string>{"--help"}
                                               : std::vector<std::string>{command, "--help"});
     ASSERT_EQ(help.exit_code, 0) << command;
@@ -125,7 +125,7 @@ TEST(CliManualPage, JapanesePageShowsWithoutAWarning) {
 TEST(CliManualPage, JapanesePageNamesTheOptionsOfTheEnglishOne) {
   const std::string english = text_of(page), japanese = text_of(QUORVEX_SOURCE_DIR "/doc/ja/quorvex.1");
   ASSERT_FALSE(japanese.empty());
-  for (const std::string command : {"", "list", "test", "extract", "pack"}) {
+  for (const std::string command : {"", "list", "test", "extract", "pack", "convert"}) {
     EXPECT_FALSE(options_in_page(part_of(english, command)).empty()) << command;
     EXPECT_EQ(options_in_page(part_of(japanese, command)), options_in_page(part_of(english, command))) << command;
   }

@@ -15,23 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 struct shell {
   const char* name;
   std::string command;  // completes the line given after it
+  // What it offers for pack's "@a" where a.exe is: bash the whole word;
+  // zsh the file, the '@' staying on the line as a prefix of the offers.
+  const char* offered_after_at;
 };
 
 // The built tool comes first in PATH: the entry names of an archive are
 // what `quorvex list --json` says.
 std::set<std::string> completions(const shell& s, const std::string& line, const fs::path& folder) {
   const std::string path = fs::path(QUORVEX_CLI).parent_path().string();
-  std::string command = "cd " + quoted(folder.string()) + " && PATH=" + quoted(path) + ":\"$PATH\" " + s.command +
-                        " " + quoted(line) + " 2>/dev/null";
+  std::string command = "cd " + shell_quoted(folder.string()) + " && PATH=" + shell_quoted(path) + ":\"$PATH\" " + s.command +
+                        " " + shell_quoted(line) + " 2>/dev/null";
   std::set<std::string> offered;
   shell_result completed = run_shell(command);
   if (completed.status != 0) offered.insert("(the shell failed)");
@@ -43,8 +40,10 @@ std::set<std::string> completions(const shell& s, const std::string& line, const
 void PrintTo(const shell& s, std::ostream* out) { *out << s.name; }
 
 const shell shells[] = {
-    {"bash", "bash " QUORVEX_SOURCE_DIR "/tests/support/complete-in-bash " QUORVEX_SOURCE_DIR "/completion/quorvex.bash"},
-    {"zsh", "timeout 60 zsh " QUORVEX_SOURCE_DIR "/tests/support/complete-in-zsh " QUORVEX_SOURCE_DIR "/completion"},
+    {"bash", "bash " QUORVEX_SOURCE_DIR "/tests/support/complete-in-bash " QUORVEX_SOURCE_DIR "/completion/quorvex.bash",
+     "@a.exe"},
+    {"zsh", "timeout 60 zsh " QUORVEX_SOURCE_DIR "/tests/support/complete-in-zsh " QUORVEX_SOURCE_DIR "/completion",
+     "a.exe"},
 };
 
 class ShellCompletion : public ::testing::TestWithParam<shell> {};
@@ -65,8 +64,18 @@ TEST_P(ShellCompletion, OffersCommandsOptionsAndTheirValues) {
       {"quorvex extract --v", {"--verbose"}},
       {"quorvex pack --time-source ", {"mtime", "fixed="}},
       {"quorvex test a", {"a.exe"}},
+      {"quorvex con", {"convert"}},
+      {"quorvex convert a.exe out.zip --format ", {"zip", "tar", "tar.gz", "tar.xz", "tar.zst", "7z"}},
+      {"quorvex convert --p", {"--password", "--password-file"}},
   };
   for (const auto& c : cases) EXPECT_EQ(completions(GetParam(), c.line, folder.path()), c.expected) << c.line;
+}
+
+TEST_P(ShellCompletion, OffersFilesAfterTheAtOfAnArchiveInput) {
+  temp_dir folder;
+  write_file(folder / "a.exe", std::string("not looked at"));
+  EXPECT_EQ(completions(GetParam(), "quorvex pack -o x.exe @a", folder.path()),
+            (std::set<std::string>{GetParam().offered_after_at}));
 }
 
 TEST_P(ShellCompletion, OffersEntryNamesOfTheArchiveForAPattern) {
