@@ -4,7 +4,10 @@
 # extraction time, peak memory. Prints a markdown table, then one line of goal
 # ratios, and keeps a dated copy in bench/RESULTS.md. Then the same for a tree
 # of source packages (three npm tarballs, each unpacked into its own folder),
-# with one and with several jobs, and for 2,000 one-line files.
+# with one and with several jobs, and for 2,000 one-line files. Last, the
+# other formats: packing the tree from a tar.gz (a file and a stream) against
+# packing it from disk, a file of BIG_MB (default 1024) MB packed from a
+# stream, and convert to .tar.gz against extract followed by tar czf.
 #
 #   bench/run-bench.sh [CORPUS_DIR [TREE_TARBALLS_DIR]]
 #   (defaults: ../shared/corpus, ../shared/corpus-tree)
@@ -206,3 +209,55 @@ mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
 } | tee tree-table.md
 
 cat tree-table.md >> "$root/bench/RESULTS.md"
+
+# The other formats. Packing from an archive reads it once, front to back,
+# keeps each file's bytes in a scratch file beside the output and codes them
+# from there: the time against packing the tree from disk, and the peak
+# memory, which must not grow with the input (a file of BIG_MB from a pipe).
+tar -czf tree.tar.gz -C tree .
+declare -A other_time other_peak
+other_time[disk]=$(median other-disk "$quorvex pack -o o-disk.exe $fixed_time -C tree .")
+other_time[tgz]=$(median other-tgz "$quorvex pack -o o-tgz.exe $fixed_time @tree.tar.gz")
+other_time[pipe]=$(median other-pipe "cat tree.tar.gz | $quorvex pack -o o-pipe.exe $fixed_time @-")
+same_as_disk=yes
+cmp -s o-disk.exe o-tgz.exe && cmp -s o-disk.exe o-pipe.exe || same_as_disk=no
+other_peak[disk]=$(peak_kb "$quorvex" pack -o peak.exe -C tree .)
+other_peak[tgz]=$(peak_kb "$quorvex" pack -o peak.exe @tree.tar.gz)
+big_mb=${BIG_MB:-1024}
+mkdir -p big
+( while :; do cat in/*; done ) 2>/dev/null | head -c $((big_mb << 20)) > big/big.bin || true
+big_start=$(date +%s.%N)
+other_peak[big]=$( { tar -cf - -C big big.bin | /usr/bin/time -f %M "$quorvex" pack -o peak.exe @- >/dev/null; } 2>&1 | tail -1)
+big_seconds=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" "$big_start" "$(date +%s.%N)")
+rm -rf big peak.exe
+
+# Convert: streamed from the reader into libarchive, against extracting the
+# archive to disk and making the tar.gz from there.
+other_time[convert]=$(median convert-tgz "$quorvex convert o-disk.exe conv.tar.gz")
+other_time[extract_tar]=$(median extract-tgz --prepare "rm -rf out conv2.tar.gz && mkdir out" \
+  "$quorvex extract o-disk.exe -d out && tar -czf conv2.tar.gz -C out .")
+other_peak[convert]=$(peak_kb "$quorvex" convert o-disk.exe conv.tar.gz)
+rm -rf out
+
+{
+  echo
+  echo "#### Other formats: the tree as a tar.gz ($(size tree.tar.gz) bytes), level normal, -j $jobs"
+  echo
+  echo "| run | s | peak MB |"
+  echo "|---|---|---|"
+  printf '| quorvex pack tree/ | %.3f | %s |\n' "${other_time[disk]}" "$(mb "${other_peak[disk]}")"
+  printf '| quorvex pack @tree.tar.gz | %.3f | %s |\n' "${other_time[tgz]}" "$(mb "${other_peak[tgz]}")"
+  printf '| cat tree.tar.gz \\| quorvex pack @- | %.3f | - |\n' "${other_time[pipe]}"
+  printf '| quorvex pack @- of a %s MB file in a tar stream | %s | %s |\n' "$big_mb" "$big_seconds" \
+    "$(mb "${other_peak[big]}")"
+  printf '| quorvex convert to .tar.gz | %.3f | %s |\n' "${other_time[convert]}" "$(mb "${other_peak[convert]}")"
+  printf '| quorvex extract + tar czf | %.3f | - |\n' "${other_time[extract_tar]}"
+  echo
+  echo "Same archive from the tree, the tar.gz and the stream: $same_as_disk."
+  echo
+  echo "archive_pack/tree_pack=$(ratio "${other_time[tgz]}" "${other_time[disk]}")" \
+    "convert/extract_tar=$(ratio "${other_time[convert]}" "${other_time[extract_tar]}")" \
+    "stream_${big_mb}MB_peak_MB=$(mb "${other_peak[big]}")"
+} | tee other-table.md
+
+cat other-table.md >> "$root/bench/RESULTS.md"
