@@ -130,13 +130,35 @@ bool input::open(const std::string& path, std::string* error) {
   return true;
 }
 
-bool input::open_scratch(const std::string& beside, std::string* error) {
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  uint64_t seed = GetTickCount64() * 2654435761u ^ GetCurrentProcessId();
-  for (int attempt = 0; attempt < 100; ++attempt, seed = seed * 6364136223846793005u + 1442695040888963407u) {
-    std::string path = beside + ".store-";
-    uint64_t bits = seed;
+namespace {
+
+// `base` and six random letters and digits, another each time, for a file
+// made with CREATE_NEW: a name taken already is tried again with the next.
+class new_names {
+ public:
+  static constexpr int attempts = 100;
+  explicit new_names(std::string base)
+      : base_(std::move(base)), seed_(GetTickCount64() * 2654435761u ^ GetCurrentProcessId()) {}
+  std::string next() {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string path = base_;
+    uint64_t bits = seed_;
     for (int i = 0; i < 6; ++i, bits /= 36) path += digits[bits % 36];
+    seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
+    return path;
+  }
+
+ private:
+  std::string base_;
+  uint64_t seed_;
+};
+
+}  // namespace
+
+bool input::open_scratch(const std::string& beside, std::string* error) {
+  new_names names(beside + ".store-");
+  for (int attempt = 0; attempt < new_names::attempts; ++attempt) {
+    std::string path = names.next();
     HANDLE file = CreateFileW(wide_of(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -196,12 +218,9 @@ staged_file::~staged_file() {
 
 bool staged_file::create(const std::string& final_path, std::string* error) {
   final_path_ = final_path;
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  uint64_t seed = GetTickCount64() * 2654435761u ^ GetCurrentProcessId();
-  for (int attempt = 0; attempt < 100; ++attempt, seed = seed * 6364136223846793005u + 1442695040888963407u) {
-    std::string path = final_path + ".partial-";
-    uint64_t bits = seed;
-    for (int i = 0; i < 6; ++i, bits /= 36) path += digits[bits % 36];
+  new_names names(final_path + ".partial-");
+  for (int attempt = 0; attempt < new_names::attempts; ++attempt) {
+    std::string path = names.next();
     std::wstring wide = wide_of(path);
     if (wide.size() >= sizeof pending_path / sizeof pending_path[0]) {
       *error = tr("the path is too long");
