@@ -225,7 +225,7 @@ other_peak[disk]=$(peak_kb "$quorvex" pack -o peak.exe -C tree .)
 other_peak[tgz]=$(peak_kb "$quorvex" pack -o peak.exe @tree.tar.gz)
 big_mb=${BIG_MB:-1024}
 mkdir -p big
-( while :; do cat in/*; done ) 2>/dev/null | head -c $((big_mb << 20)) > big/big.bin || true
+( while cat in/*; do :; done ) 2>/dev/null | head -c $((big_mb << 20)) > big/big.bin || true
 big_start=$(date +%s.%N)
 other_peak[big]=$( { tar -cf - -C big big.bin | /usr/bin/time -f %M "$quorvex" pack -o peak.exe @- >/dev/null; } 2>&1 | tail -1)
 big_seconds=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" "$big_start" "$(date +%s.%N)")
