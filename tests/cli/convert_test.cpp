@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,6 +152,16 @@ TEST_F(Convert, ARoundTripThroughEachFormatGivesTheFirstArchivesBytes) {
   }
 }
 
+// The lines of `list --json` without their creation times.
+std::string without_creation(std::string listed) {
+  const std::string field = "\"creation\":";
+  for (size_t at; (at = listed.find(field)) != std::string::npos;) {
+    size_t end = listed.find(',', at);
+    listed.erase(at, end - at + 1);
+  }
+  return listed;
+}
+
 // A tar keeps the last-write and access times to the 100 ns the archive
 // holds; it has no creation time, which the last write then stands for.
 TEST_F(Convert, ATarKeepsTheLastWriteAndAccessTimes) {
@@ -160,9 +169,8 @@ TEST_F(Convert, ATarKeepsTheLastWriteAndAccessTimes) {
   ASSERT_EQ(run_cli({"convert", packed(), out("own.tar")}).exit_code, 0);
   const std::string again = (dir / "again.exe").string();
   ASSERT_EQ(run_cli({"pack", "-o", again, "@" + out("own.tar")}).exit_code, 0);
-  const std::regex creation("\"creation\":[0-9]+,");
-  std::string first_list = std::regex_replace(run_cli({"list", "--json", packed()}).out, creation, "");
-  std::string again_list = std::regex_replace(run_cli({"list", "--json", again}).out, creation, "");
+  std::string first_list = without_creation(run_cli({"list", "--json", packed()}).out);
+  std::string again_list = without_creation(run_cli({"list", "--json", again}).out);
   EXPECT_NE(first_list.find("\"access\":"), std::string::npos) << first_list;
   EXPECT_EQ(again_list, first_list);
 }
