@@ -130,27 +130,38 @@ bool foreign_reader::read(void* out, size_t count, size_t* got, std::string* err
   return true;
 }
 
+namespace {
+
+struct writer_client {
+  foreign_writer::sink out;
+  bool abandoned = false;  // nothing more reaches `out`
+};
+
+la_ssize_t write_to_sink(struct archive* a, void* client, const void* bytes, size_t count) {
+  auto* c = static_cast<writer_client*>(client);
+  std::string error = "the archive was abandoned";
+  if (!c->abandoned && c->out(bytes, count, &error)) return static_cast<la_ssize_t>(count);
+  archive_set_error(a, -1, "%s", error.c_str());
+  return -1;
+}
+
+}  // namespace
+
 struct foreign_writer::state {
   struct archive* archive = nullptr;
-  sink out;
-  std::string sink_error;
+  writer_client client;
   bool finished = false;
   ~state() {
     if (!archive) return;
-    if (!finished) archive_write_fail(archive);
+    // An archive not finished is closed against a sink that takes nothing
+    // more, rather than failed: libarchive frees its entry's compressor and
+    // its filters' buffers only when it closes them.
+    client.abandoned = !finished;
     archive_write_free(archive);
   }
 };
 
 namespace {
-
-la_ssize_t write_to_sink(struct archive* a, void* client, const void* bytes, size_t count) {
-  auto* s = static_cast<foreign_writer::sink*>(client);
-  std::string error;
-  if ((*s)(bytes, count, &error)) return static_cast<la_ssize_t>(count);
-  archive_set_error(a, -1, "%s", error.c_str());
-  return -1;
-}
 
 int set_format(struct archive* a, foreign_format format) {
   switch (format) {
@@ -195,11 +206,11 @@ bool foreign_writer::open(foreign_format format, sink out, std::string* error) {
     return false;
   }
   state_->archive = a;
-  state_->out = std::move(out);
+  state_->client.out = std::move(out);
   if (set_format(a, format) != ARCHIVE_OK) return failed(a, error);
   // A tar's last block is not padded beyond its end records.
   archive_write_set_bytes_in_last_block(a, 1);
-  if (archive_write_open2(a, &state_->out, nullptr, write_to_sink, nullptr, nullptr) != ARCHIVE_OK) {
+  if (archive_write_open2(a, &state_->client, nullptr, write_to_sink, nullptr, nullptr) != ARCHIVE_OK) {
     return failed(a, error);
   }
   return true;
