@@ -232,7 +232,9 @@ function madeEntries() {
 }
 
 // Everything extracted, as one zip made with fflate: names UTF-8, each
-// file's time kept in the extended time field as well as the DOS one.
+// file's time kept in the extended time field as well as the DOS one. The
+// entries say they were made on Unix, with Unix modes: unzip takes the
+// names of entries from MS-DOS in its code page, not as UTF-8.
 function makeZip(entries) {
   return new Promise((resolve, reject) => {
     const parts = [];
@@ -257,6 +259,9 @@ function makeZip(entries) {
       if (entry.folder) {
         const folder = new fflate.ZipPassThrough(entry.path + '/');
         folder.mtime = modified;
+        folder.extra = extra;
+        folder.os = 3;
+        folder.attrs = (0o40755 << 16) | 0x10;
         zip.add(folder);
         folder.push(new Uint8Array(0), true);
         continue;
@@ -264,6 +269,8 @@ function makeZip(entries) {
       const file = new fflate.ZipDeflate(entry.path, { level: 1 });
       file.mtime = modified;
       file.extra = extra;
+      file.os = 3;
+      file.attrs = 0o100644 << 16;
       zip.add(file);
       if (entry.blob.size === 0) file.push(new Uint8Array(0), true);
       for (let at = 0; at < entry.blob.size; at += READ_AHEAD) {

@@ -98,7 +98,7 @@ async function fillMake(page, options) {
 async function make(page, saveAs) {
   const download = page.waitForEvent('download', { timeout: 120000 }).catch(() => null);
   await page.click('#make-go');
-  await page.waitForSelector('body[data-making="no"]', { timeout: 120000 });
+  await page.waitForSelector('body[data-making="no"]', { state: 'attached', timeout: 120000 });
   const messages = await page.textContent('#make-messages');
   if (!saveAs) return { messages };
   const got = await download;
@@ -128,7 +128,14 @@ function packWithTool(folder, out, extra = []) {
 async function openInPage(page, file) {
   await page.click('#show-open');
   await page.setInputFiles('#open-file', file);
-  await page.waitForFunction(() => ['done', 'failed', 'password'].includes(document.body.dataset.opening), null, { timeout: 120000 });
+  return settled(page, ['done', 'failed', 'password']);
+}
+
+// The page's Content-Security-Policy allows no eval, which waitForFunction
+// needs: the page says where it is in attributes of its body instead.
+async function settled(page, states) {
+  const selector = states.map((state) => `body[data-opening="${state}"]`).join(', ');
+  await page.waitForSelector(selector, { state: 'attached', timeout: 120000 });
   return page.evaluate(() => document.body.dataset.opening);
 }
 
@@ -167,13 +174,13 @@ test('opening asks for the password, says a wrong one as the tool does, then lis
   assert.equal(await page.textContent('#open-comment'), fixture.comment);
   await page.fill('#open-password', 'wrong');
   await page.press('#open-password', 'Enter');
-  await page.waitForSelector('body[data-opening="failed"]');
+  await settled(page, ['failed']);
   const wrong = tool(['list', '--json', 'page.exe', '-p', 'wrong'], { cwd: work });
   assert.equal(wrong.code, 3);
   assert.deepEqual(await messageLines(page, 'open-messages'), wrong.err.trim().split('\n'));
   await page.fill('#open-password', fixture.password);
   await page.click('#open-unlock');
-  await page.waitForSelector('body[data-opening="done"]', { timeout: 120000 });
+  await settled(page, ['done']);
   const listed = tool(['list', '--json', 'page.exe', '-p', fixture.password], { cwd: work });
   assert.equal(listed.code, 0, listed.err);
   assert.equal(await page.evaluate(() => window.quorvexPage.listing()), listed.out);
@@ -189,7 +196,7 @@ test('the zip of everything unzips to the packed tree, names and times kept', as
   await openInPage(page, archive);
   await page.fill('#open-password', fixture.password);
   await page.click('#open-unlock');
-  await page.waitForSelector('body[data-opening="done"]', { timeout: 120000 });
+  await settled(page, ['done']);
   const download = page.waitForEvent('download');
   await page.click('#open-zip');
   const zip = path.join(work, 'all.zip');
@@ -227,8 +234,7 @@ test('damaged, truncated, hostile and foreign files get the tool\'s messages', a
     if (state === 'password') {
       await page.fill('#open-password', fixture.password);
       await page.click('#open-unlock');
-      await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.opening));
-      state = await page.evaluate(() => document.body.dataset.opening);
+      state = await settled(page, ['done', 'failed']);
     }
     assert.equal(state, 'failed', name);
     assert.deepEqual(await messageLines(page, 'open-messages'), expected.err.trim().split('\n'), name);
@@ -275,9 +281,12 @@ test('Cancel stops a long make, and the page makes again afterwards', async () =
   });
   await page.selectOption('#make-level', '2');
   await page.click('#make-go');
-  await page.waitForFunction(() => document.getElementById('make-progress').value > 0, null, { timeout: 120000 });
+  for (let tries = 0; (await page.evaluate(() => document.getElementById('make-progress').value)) === 0; ++tries) {
+    assert.ok(tries < 1200, 'the progress bar never moved');
+    await page.waitForTimeout(100);
+  }
   await page.click('#make-cancel');
-  await page.waitForSelector('body[data-making="no"]');
+  await page.waitForSelector('body[data-making="no"]', { state: 'attached' });
   assert.match(await page.textContent('#make-messages'), /Cancelled\./);
   assert.equal(await page.isHidden('#make-download'), true);
   await page.click('#make-clear');
