@@ -1,0 +1,119 @@
+// The offline page against the tool: the time to pack the corpus in the
+// page (headless Chromium, from pressing Make to the download) against
+// `quorvex pack -j 1` on the same files, the same bytes out; then the
+// page's peak memory while it packs a large generated file at normal (the
+// resident memory of Chromium's renderer, where the page and its worker
+// run, and of all its processes together), sampled as it goes.
+//
+//   node bench/page_bench.mjs PAGE QUORVEX CORPUS_DIR WORK_DIR [LARGE_MB]
+// (make bench runs it; LARGE_MB defaults to 1024; the large file lives in
+// WORK_DIR only while it is packed)
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+const [page, quorvex, corpus, work, largeMb = '1024'] = process.argv.slice(2);
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
+const { chromium } = createRequire(path.join(root, 'web', 'package.json'))('playwright-core');
+const fixed = '2024-05-01T12:00:00Z';
+
+async function makeInPage(browser, files, out) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const tab = await context.newPage();
+  await tab.goto('file://' + path.resolve(page));
+  await tab.setInputFiles('#make-files', files);
+  await tab.check('#make-times-fixed');
+  await tab.fill('#make-time', fixed.replace(/:00Z$/, ''));
+  const download = tab.waitForEvent('download', { timeout: 0 });
+  const start = performance.now();
+  await tab.click('#make-go');
+  const got = await download;
+  const seconds = (performance.now() - start) / 1000;
+  await got.saveAs(out);
+  await context.close();
+  return seconds;
+}
+
+function toolSeconds(files, out) {
+  const start = performance.now();
+  execFileSync(quorvex, ['pack', '-q', '-j', '1', '-o', out, '--time-source', 'fixed=' + fixed, '-C', path.dirname(files[0]),
+                         ...files.map((f) => path.basename(f))]);
+  return (performance.now() - start) / 1000;
+}
+
+// Resident kilobytes of Chromium's processes now: the renderers' and all.
+function residentKb(browserPid) {
+  const all = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p));
+  const parent = new Map();
+  for (const pid of all) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch { /* gone */ }
+  }
+  const ours = (pid) => { for (let p = pid; p && p !== '0'; p = parent.get(p)) if (p === String(browserPid)) return true; return false; };
+  let renderer = 0;
+  let total = 0;
+  for (const pid of all) {
+    if (!ours(pid)) continue;
+    try {
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+      total += rss;
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) renderer += rss;
+    } catch { /* gone */ }
+  }
+  return { renderer, total };
+}
+
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(path.join(work, 'in'), { recursive: true });
+const files = fs.readdirSync(corpus).filter((n) => !n.endsWith('.md')).sort().map((n) => {
+  fs.copyFileSync(path.join(corpus, n), path.join(work, 'in', n));
+  return path.join(work, 'in', n);
+});
+const bytes = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
+const pageTimes = [];
+const toolTimes = [];
+for (let run = 0; run < 3; ++run) {
+  pageTimes.push(await makeInPage(browser, files, path.join(work, 'page.exe')));
+  toolTimes.push(toolSeconds(files, path.join(work, 'tool.exe')));
+}
+const same = fs.readFileSync(path.join(work, 'page.exe')).equals(fs.readFileSync(path.join(work, 'tool.exe')));
+console.log(`corpus (${files.length} files, ${bytes} bytes) at normal, best of 3: page ${Math.min(...pageTimes).toFixed(2)} s, ` +
+            `quorvex pack -j 1 ${Math.min(...toolTimes).toFixed(2)} s; the same bytes: ${same}`);
+
+// The large file: text-like lines with numbers, so that it packs at a rate
+// and to a size like a real one.
+const large = path.join(work, 'large', 'large.txt');
+fs.mkdirSync(path.dirname(large), { recursive: true });
+const out = fs.openSync(large, 'w');
+const words = ['archive', 'block', 'stream', 'folder', 'name', 'quorvex', 'extract', 'window', 'data', 'time'];
+let seed = 12345;
+const piece = Buffer.alloc(1 << 20);
+for (let written = 0; written < Number(largeMb) << 20; written += piece.length) {
+  let at = 0;
+  while (at < piece.length) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    const word = words[seed % 10] + ' ' + ((seed >>> 8) % 100000) + (seed % 7 === 0 ? '\n' : ' ');
+    at += piece.write(word, at);
+  }
+  fs.writeSync(out, piece);
+}
+fs.closeSync(out);
+const peak = { renderer: 0, total: 0 };
+const sampler = setInterval(() => {
+  const now = residentKb(browser.process().pid);
+  peak.renderer = Math.max(peak.renderer, now.renderer);
+  peak.total = Math.max(peak.total, now.total);
+}, 200);
+const seconds = await makeInPage(browser, [large], path.join(work, 'large.exe'));
+clearInterval(sampler);
+const size = fs.statSync(path.join(work, 'large.exe')).size;
+console.log(`${largeMb} MB at normal in the page: ${seconds.toFixed(1)} s, ${size} bytes out; peak resident memory: ` +
+            `renderer (page and worker) ${(peak.renderer / 1024).toFixed(0)} MB, all of Chromium's processes ` +
+            `${(peak.total / 1024).toFixed(0)} MB`);
+await browser.close();
+fs.rmSync(path.join(work, 'large'), { recursive: true, force: true });
+fs.rmSync(path.join(work, 'large.exe'), { force: true });
