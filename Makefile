@@ -51,12 +51,14 @@ test: build asan
 	ctest --preset asan
 
 # make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha and xz,
-# side by side, on large files and on a tree of many small ones.
+# side by side, on large files and on a tree of many small ones; then the
+# offline page against quorvex pack -j 1, and its memory on a 1 GB input.
 CORPUS ?= ../shared/corpus
 TREE ?= ../shared/corpus-tree
-bench: host
+bench: host web
 	@bash scripts/install-deps bench
 	bash bench/run-bench.sh $(CORPUS) $(TREE)
+	node bench/page_bench.mjs build/web/quorvex.html build/host/quorvex $(CORPUS) build/page-bench
 
 clean:
 	rm -rf build
