@@ -33,7 +33,8 @@ class PageNode {
 
 class MadeFile {
   constructor() {
-    this.head = new Uint8Array(0);
+    this.head = new Uint8Array(0);  // grows by doubling, up to HEAD_BYTES
+    this.headLength = 0;
     this.blob = new Blob([]);
     this.pending = [];
     this.pendingBytes = 0;
@@ -41,18 +42,23 @@ class MadeFile {
     this.times = null;
   }
   write(offset, bytes) {
-    if (offset + bytes.length <= this.head.length) {  // written again
+    if (offset + bytes.length <= this.headLength) {  // written again
       this.head.set(bytes, offset);
       return true;
     }
     if (offset !== this.size) return false;
     let rest = bytes;
-    if (this.size < HEAD_BYTES && this.pending.length === 0 && this.blob.size === 0) {
-      const taken = Math.min(HEAD_BYTES - this.size, rest.length);
-      const head = new Uint8Array(this.head.length + taken);
-      head.set(this.head);
-      head.set(rest.subarray(0, taken), this.head.length);
-      this.head = head;
+    if (this.size === this.headLength && this.headLength < HEAD_BYTES) {
+      const taken = Math.min(HEAD_BYTES - this.headLength, rest.length);
+      if (this.headLength + taken > this.head.length) {
+        let capacity = Math.max(this.head.length * 2, 4096);
+        while (capacity < this.headLength + taken) capacity *= 2;
+        const head = new Uint8Array(Math.min(capacity, HEAD_BYTES));
+        head.set(this.head.subarray(0, this.headLength));
+        this.head = head;
+      }
+      this.head.set(rest.subarray(0, taken), this.headLength);
+      this.headLength += taken;
       rest = rest.subarray(taken);
     }
     if (rest.length) {
@@ -70,7 +76,7 @@ class MadeFile {
   }
   whole() {
     this.settle();
-    return new Blob([this.head, this.blob], { type: 'application/octet-stream' });
+    return new Blob([this.head.subarray(0, this.headLength), this.blob], { type: 'application/octet-stream' });
   }
 }
 
