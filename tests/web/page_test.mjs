@@ -214,9 +214,10 @@ test('the zip of everything unzips to the packed tree, names and times kept', as
 });
 
 test('damaged, truncated, hostile and foreign files get the tool\'s messages', async () => {
+  if (!fs.existsSync(path.join(work, 'tool.exe'))) packWithTool(path.join(work, 'tree'), path.join(work, 'tool.exe'));
   const good = fs.readFileSync(path.join(work, 'tool.exe'));
   const damaged = Buffer.from(good);
-  damaged[25600 + 3000] ^= 0x55;
+  damaged[25600 + Math.floor((good.length - 25600) / 2)] ^= 0x55;
   const stub = fs.readFileSync(env.QUORVEX_STUB);
   const cases = {
     'damaged.exe': damaged,
@@ -258,9 +259,9 @@ test('the page refuses what the maker refuses, in the maker\'s words and the bro
       const page = await newPage(locale);
       await dropTree(page, c.tree);
       if (c.password !== undefined) await fillMake(page, { password: c.password });
-      const { messages } = await make(page, null);
-      assert.ok(messages.includes(expected.err.trim().replace(/^quorvex pack: /, '')) || messages.includes(expected.err.trim()),
-                `${locale}, ${c.why}: the page said ${messages}; the tool ${expected.err}`);
+      await make(page, null);
+      const said = (await messageLines(page, 'make-messages')).slice(1);  // after "Working…"
+      assert.deepEqual(said, expected.err.trim().split('\n'), `${locale}, ${c.why}`);
       assert.equal(await page.isHidden('#make-download'), true, c.why);
       await page.context().close();
     }
