@@ -42,7 +42,8 @@ function toolSeconds(files, out) {
   return (performance.now() - start) / 1000;
 }
 
-// Resident kilobytes of Chromium's processes now: the renderers' and all.
+// Resident kilobytes of Chromium's processes now (those below this one):
+// the renderers' and all.
 function residentKb(browserPid) {
   const all = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p));
   const parent = new Map();
@@ -56,7 +57,7 @@ function residentKb(browserPid) {
   let renderer = 0;
   let total = 0;
   for (const pid of all) {
-    if (!ours(pid)) continue;
+    if (pid === String(browserPid) || !ours(pid)) continue;
     try {
       const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
       total += rss;
@@ -88,11 +89,12 @@ console.log(`corpus (${files.length} files, ${bytes} bytes) at normal, best of 3
 // and to a size like a real one.
 const large = path.join(work, 'large', 'large.txt');
 fs.mkdirSync(path.dirname(large), { recursive: true });
+const largeBytes = Number(largeMb) * 1048576;
 const out = fs.openSync(large, 'w');
 const words = ['archive', 'block', 'stream', 'folder', 'name', 'quorvex', 'extract', 'window', 'data', 'time'];
 let seed = 12345;
 const piece = Buffer.alloc(1 << 20);
-for (let written = 0; written < Number(largeMb) << 20; written += piece.length) {
+for (let written = 0; written < largeBytes; written += piece.length) {
   let at = 0;
   while (at < piece.length) {
     seed = (seed * 1103515245 + 12345) >>> 0;
@@ -104,7 +106,7 @@ for (let written = 0; written < Number(largeMb) << 20; written += piece.length) 
 fs.closeSync(out);
 const peak = { renderer: 0, total: 0 };
 const sampler = setInterval(() => {
-  const now = residentKb(browser.process().pid);
+  const now = residentKb(process.pid);
   peak.renderer = Math.max(peak.renderer, now.renderer);
   peak.total = Math.max(peak.total, now.total);
 }, 200);

@@ -12,6 +12,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -22,6 +23,9 @@ const { chromium } = require('playwright-core');
 const quorvex = env.QUORVEX;
 const work = env.QUORVEX_WORK;
 const pageUrl = 'file://' + env.QUORVEX_PAGE;
+// The URLs the page may be opened from: from disk, and from the static
+// server of the test that serves it.
+const pageUrls = new Set([pageUrl]);
 
 // The fixture: Japanese names (表 has 0x5C as its trail byte), an empty
 // file, an empty folder, the launch target; a comment, a password, one
@@ -59,12 +63,12 @@ function tool(args, options = {}) {
 let browser;
 const requests = [];
 
-async function newPage(locale = 'en-US') {
+async function newPage(locale = 'en-US', url = pageUrl) {
   const context = await browser.newContext({ acceptDownloads: true, locale });
   context.on('request', (request) => requests.push(request.url()));
   const page = await context.newPage();
   page.on('pageerror', (error) => { throw error; });
-  await page.goto(pageUrl);
+  await page.goto(url);
   return page;
 }
 
@@ -298,8 +302,37 @@ test('Cancel stops a long make, and the page makes again afterwards', async () =
   await page.context().close();
 });
 
+test('served by a static web server, the page makes the same file and asks the server for nothing more', async () => {
+  const served = [];
+  const server = http.createServer((request, response) => {
+    served.push(request.url);
+    if (request.url !== '/quorvex.html') {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(fs.readFileSync(env.QUORVEX_PAGE));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/quorvex.html`;
+  pageUrls.add(url);
+  try {
+    const page = await newPage('en-US', url);
+    await dropTree(page, fixture);
+    await fillMake(page, fixture);
+    await make(page, path.join(work, 'served.exe'));
+    packWithTool(path.join(work, 'tree'), path.join(work, 'tool.exe'));
+    assert.ok(fs.readFileSync(path.join(work, 'served.exe')).equals(fs.readFileSync(path.join(work, 'tool.exe'))));
+    await page.context().close();
+  } finally {
+    server.close();
+  }
+  assert.deepEqual(served, ['/quorvex.html']);
+});
+
 test('no network request is made: only the page itself and its workers\' blob: sources', () => {
   assert.ok(requests.length > 0);
-  const others = requests.filter((url) => url !== pageUrl && !url.startsWith('blob:'));
+  const others = requests.filter((url) => !pageUrls.has(url) && !url.startsWith('blob:'));
   assert.deepEqual(others, []);
 });
