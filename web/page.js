@@ -123,7 +123,8 @@
       const file = items.get(path);
       const li = document.createElement('li');
       const depth = path.split('/').length - 1;
-      li.textContent = '  '.repeat(depth) + path.split('/').pop() + (file ? '  (' + file.size + ')' : '/');
+      li.textContent = path.split('/').pop() + (file ? '  (' + file.size + ')' : '/');
+      li.style.paddingLeft = depth * 1.5 + 'em';  // the policy takes styles set from script, not attributes
       tree.appendChild(li);
       if (file) launch.add(new Option(path, path, false, path === chosen));
     }
