@@ -6,8 +6,8 @@
 // run, and of all its processes together), sampled as it goes.
 //
 //   node bench/page_bench.mjs PAGE QUORVEX CORPUS_DIR WORK_DIR [LARGE_MB]
-// (make bench runs it; LARGE_MB defaults to 1024; the large file lives in
-// WORK_DIR only while it is packed)
+// (make bench runs it; LARGE_MB defaults to 1024, 0 leaves the large file
+// out; it lives in WORK_DIR only while it is packed)
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -27,37 +27,56 @@ async function makeInPage(browser, files, out) {
   await tab.fill('#make-time', fixed.replace(/:00Z$/, ''));
   const download = tab.waitForEvent('download', { timeout: 0 });
   const start = performance.now();
+  const cpuBefore = cpuSeconds(process.pid);
   await tab.click('#make-go');
   const got = await download;
   const seconds = (performance.now() - start) / 1000;
+  const cpu = cpuSeconds(process.pid) - cpuBefore;
   await got.saveAs(out);
   await context.close();
-  return seconds;
+  return { seconds, cpu };
+}
+
+// The processor time of the processes below this one, in seconds: the
+// machine may be busy with other work, which wall time would count.
+function cpuSeconds(root) {
+  let total = 0;
+  for (const [pid, stat] of processesBelow(root)) {
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    total += (Number(fields[11]) + Number(fields[12])) / 100;
+  }
+  return total;
+}
+
+function processesBelow(root) {
+  const stats = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try { stats.set(pid, fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { /* gone */ }
+  }
+  const parentOf = (stat) => stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+  const below = (pid) => {
+    for (let p = pid; p && p !== '0' && stats.has(p); p = parentOf(stats.get(p))) if (p === String(root)) return true;
+    return false;
+  };
+  return Array.from(stats).filter(([pid]) => pid !== String(root) && below(pid));
 }
 
 function toolSeconds(files, out) {
   const start = performance.now();
-  execFileSync(quorvex, ['pack', '-q', '-j', '1', '-o', out, '--time-source', 'fixed=' + fixed, '-C', path.dirname(files[0]),
-                         ...files.map((f) => path.basename(f))]);
-  return (performance.now() - start) / 1000;
+  const timed = execFileSync('/usr/bin/time', ['-f', '%U %S', quorvex, 'pack', '-q', '-j', '1', '-o', out, '--time-source',
+                             'fixed=' + fixed, '-C', path.dirname(files[0]), ...files.map((f) => path.basename(f))],
+                             { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
+  const seconds = (performance.now() - start) / 1000;
+  const [user, system] = timed.trim().split('\n').pop().split(' ').map(Number);
+  return { seconds, cpu: user + system };
 }
 
 // Resident kilobytes of Chromium's processes now (those below this one):
 // the renderers' and all.
-function residentKb(browserPid) {
-  const all = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p));
-  const parent = new Map();
-  for (const pid of all) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    } catch { /* gone */ }
-  }
-  const ours = (pid) => { for (let p = pid; p && p !== '0'; p = parent.get(p)) if (p === String(browserPid)) return true; return false; };
+function residentKb(root) {
   let renderer = 0;
   let total = 0;
-  for (const pid of all) {
-    if (pid === String(browserPid) || !ours(pid)) continue;
+  for (const [pid] of processesBelow(root)) {
     try {
       const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
       total += rss;
@@ -82,8 +101,15 @@ for (let run = 0; run < 3; ++run) {
   toolTimes.push(toolSeconds(files, path.join(work, 'tool.exe')));
 }
 const same = fs.readFileSync(path.join(work, 'page.exe')).equals(fs.readFileSync(path.join(work, 'tool.exe')));
-console.log(`corpus (${files.length} files, ${bytes} bytes) at normal, best of 3: page ${Math.min(...pageTimes).toFixed(2)} s, ` +
-            `quorvex pack -j 1 ${Math.min(...toolTimes).toFixed(2)} s; the same bytes: ${same}`);
+const best = (times, key) => Math.min(...times.map((t) => t[key])).toFixed(2);
+console.log(`corpus (${files.length} files, ${bytes} bytes) at normal, best of 3: page ${best(pageTimes, 'seconds')} s ` +
+            `(processor ${best(pageTimes, 'cpu')} s), quorvex pack -j 1 ${best(toolTimes, 'seconds')} s (processor ` +
+            `${best(toolTimes, 'cpu')} s); the same bytes: ${same}; load average ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]}`);
+
+if (Number(largeMb) === 0) {
+  await browser.close();
+  process.exit(0);
+}
 
 // The large file: text-like lines with numbers, so that it packs at a rate
 // and to a size like a real one.
@@ -110,7 +136,7 @@ const sampler = setInterval(() => {
   peak.renderer = Math.max(peak.renderer, now.renderer);
   peak.total = Math.max(peak.total, now.total);
 }, 200);
-const seconds = await makeInPage(browser, [large], path.join(work, 'large.exe'));
+const { seconds } = await makeInPage(browser, [large], path.join(work, 'large.exe'));
 clearInterval(sampler);
 const size = fs.statSync(path.join(work, 'large.exe')).size;
 console.log(`${largeMb} MB at normal in the page: ${seconds.toFixed(1)} s, ${size} bytes out; peak resident memory: ` +
