@@ -25,7 +25,7 @@ fi
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 events="$work/events.jsonl"
 timeout 300 "$root/scripts/run-under-wine" --session "$session" wine "$QUORVEX_WINDOWS_BUILD/e2e-driver.exe" \
-  "$(winpath "$archive")" --cwd "$(winpath "$work/run")" --dest 展開先 --password 'パス2024' \
+  "$(winpath "$archive")" --cwd "$(winpath "$work/run")" --dest 展開先 --password 'パス2024' --answer yes \
   --timeout-ms 120000 >"$events" 2>/dev/null || { cat "$events"; exit 1; }
 diff -r "$archive.tree" "$work/run/展開先"
 echo "extracted under Wine ($QUORVEX_STUB_LABEL): the page's tree"
