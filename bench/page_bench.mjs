@@ -80,7 +80,9 @@ function residentKb(root) {
     try {
       const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
       total += rss;
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) renderer += rss;
+      // The page's renderer, not the one of Chromium's own user interface.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (command.includes('--type=renderer') && !command.includes('--top-chrome-webui')) renderer += rss;
     } catch { /* gone */ }
   }
   return { renderer, total };
