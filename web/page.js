@@ -62,16 +62,26 @@
   // A run in a worker of its own.
   const workerSource = new Blob([$('worker-source').textContent], { type: 'text/javascript' });
   const workerUrl = URL.createObjectURL(workerSource);
+  // The files it makes come in pieces, each appended to the file's Blob as
+  // it comes: the bytes leave the worker, which may be busy for long.
   function run(request, onMessage) {
     const worker = new Worker(workerUrl);
+    const pieces = new Map();
     let settle;
     const done = new Promise((resolve) => { settle = resolve; });
     worker.onmessage = (event) => {
-      if (event.data.kind === 'done') {
+      const message = event.data;
+      if (message.kind === 'pieces') {
+        pieces.set(message.id, new Blob([pieces.get(message.id) || new Blob([]), ...message.parts]));
+      } else if (message.kind === 'done') {
         worker.terminate();
-        settle(event.data);
+        for (const made of message.made || []) {
+          if (!made.folder) made.blob = new Blob([made.head, pieces.get(made.id) || new Blob([])], { type: 'application/octet-stream' });
+        }
+        if (message.zip !== undefined) message.zip = new Blob([pieces.get(message.zip) || new Blob([])], { type: 'application/zip' });
+        settle(message);
       } else if (onMessage) {
-        onMessage(event.data);
+        onMessage(message);
       }
     };
     worker.onerror = (event) => {

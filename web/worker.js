@@ -2,15 +2,17 @@
 // ended when it is done or cancelled, so that every run starts from a fresh
 // module. It keeps the file table the C++ reaches through
 // web/page_system.js: the dropped files, read piece by piece with
-// FileReaderSync on slices, and the files it makes, kept in pieces that
-// become Blobs as they grow, so that memory stays bounded whatever the size.
+// FileReaderSync on slices, and the files it makes, whose pieces go to the
+// page as they are made (transferred, not copied), so that memory stays
+// bounded whatever the size. The page makes them into Blobs: a Blob made
+// here would keep its bytes in the worker while it is busy coding.
 'use strict';
 
 // Bytes at the front of a made file kept as one array: the maker writes
 // the archive's header there again when the rest is known.
 const HEAD_BYTES = 1 << 20;
-// Pieces gathered before they become part of the file's Blob.
-const PENDING_BYTES = 16 << 20;
+// Pieces gathered before they go to the page.
+const PENDING_BYTES = 4 << 20;
 // What one read of a dropped file takes at least: the reader asks for a few
 // kilobytes at a time.
 const READ_AHEAD = 1 << 20;
@@ -31,11 +33,16 @@ class PageNode {
   }
 }
 
+// Hands pieces of made file `id` to the page, which appends them to it.
+function sendPieces(id, parts) {
+  postMessage({ kind: 'pieces', id, parts }, parts.map((part) => part.buffer));
+}
+
 class MadeFile {
-  constructor() {
+  constructor(id) {
+    this.id = id;
     this.head = new Uint8Array(0);  // grows by doubling, up to HEAD_BYTES
     this.headLength = 0;
-    this.blob = new Blob([]);
     this.pending = [];
     this.pendingBytes = 0;
     this.size = 0;
@@ -70,13 +77,15 @@ class MadeFile {
     return true;
   }
   settle() {
-    this.blob = new Blob([this.blob, ...this.pending]);
+    if (this.pending.length) sendPieces(this.id, this.pending);
     this.pending = [];
     this.pendingBytes = 0;
   }
-  whole() {
+  // Done: the rest goes to the page; the front, written again until now,
+  // goes with the run's result.
+  finish() {
     this.settle();
-    return new Blob([this.head.subarray(0, this.headLength), this.blob], { type: 'application/octet-stream' });
+    return this.head.slice(0, this.headLength);
   }
 }
 
@@ -171,7 +180,7 @@ class PageFiles {
     const [parent] = PageFiles.parentOf(p);
     this.folder(parent);
     const node = this.add(p, 1, Date.now());
-    node.made = new MadeFile();
+    node.made = new MadeFile(node.id);
     this.made.push({ path: p, node });
     return node.id;
   }
@@ -187,9 +196,8 @@ class PageFiles {
     const node = this.ids.get(id);
     if (!node || !node.made) return;
     if (keep) {
-      node.blob = node.made.whole();
+      node.head = node.made.finish();
       node.made.head = null;
-      node.made.blob = null;
     } else {
       for (const [path, n] of this.nodes) if (n === node) this.remove(path);
     }
@@ -226,13 +234,14 @@ function millisecondsOf(halves) {
   return (halves[0] * 4294967296 + halves[1]) / 10000 - 11644473600000;
 }
 
-// What a run made, for the page: each file's Blob and last-write time, and
-// the folders, in the order made.
+// What a run made, for the page: each file's number (its pieces came with
+// it), front and last-write time, and the folders, in the order made.
 function madeEntries() {
   return self.pageFiles.made.map(({ path, node }) => ({
     path,
     folder: node.kind === 2,
-    blob: node.kind === 1 ? node.blob : null,
+    id: node.id,
+    head: node.kind === 1 ? node.head : null,
     modified: node.made && node.made.times ? millisecondsOf(node.made.times.write) : null,
   }));
 }
@@ -241,21 +250,21 @@ function madeEntries() {
 // file's time kept in the extended time field as well as the DOS one. The
 // entries say they were made on Unix, with Unix modes: unzip takes the
 // names of entries from MS-DOS in its code page, not as UTF-8.
+// Its pieces go to the page as made file 0.
 function makeZip(entries) {
   return new Promise((resolve, reject) => {
-    const parts = [];
     let pending = [];
     let pendingBytes = 0;
     const zip = new fflate.Zip((error, chunk, final) => {
       if (error) return reject(error);
-      pending.push(chunk);
+      pending.push(chunk.slice());  // fflate may keep using its own buffer
       pendingBytes += chunk.length;
       if (pendingBytes >= PENDING_BYTES || final) {
-        parts.push(new Blob(pending));
+        sendPieces(0, pending);
         pending = [];
         pendingBytes = 0;
       }
-      if (final) resolve(new Blob(parts, { type: 'application/zip' }));
+      if (final) resolve();
     });
     const reader = new FileReaderSync();
     for (const entry of entries) {
@@ -293,7 +302,8 @@ self.onmessage = async (event) => {
   self.pageFiles = new PageFiles(request.japanese);
   try {
     if (request.op === 'zip') {
-      postMessage({ kind: 'done', zip: await makeZip(request.entries) });
+      await makeZip(request.entries);
+      postMessage({ kind: 'done', code: 0, zip: 0 });
       return;
     }
     for (const item of request.files) self.pageFiles.put(item.path, item.file);
