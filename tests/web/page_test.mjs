@@ -63,6 +63,12 @@ function tool(args, options = {}) {
 let browser;
 const requests = [];
 
+// In a UTF-8 locale whatever the user's: the browser names a download
+// "download" when its name has no form in the locale's character set.
+function launchChromium() {
+  return chromium.launch({ executablePath: env.CHROMIUM || '/usr/bin/chromium', env: { ...env, LANG: 'C.UTF-8', LC_ALL: '' } });
+}
+
 async function newPage(locale = 'en-US', url = pageUrl) {
   const context = await browser.newContext({ acceptDownloads: true, locale });
   context.on('request', (request) => requests.push(request.url()));
@@ -146,7 +152,7 @@ async function settled(page, states) {
 const messageLines = async (page, box) => (await page.locator(`#${box} div`).allTextContents()).filter((line) => line);
 
 if (process.argv[2] === 'make') {
-  browser = await chromium.launch({ executablePath: env.CHROMIUM || '/usr/bin/chromium' });
+  browser = await launchChromium();
   await makeFixture(process.argv[3]);
   writeTree(process.argv[3] + '.tree', fixture);
   await browser.close();
@@ -156,7 +162,7 @@ if (process.argv[2] === 'make') {
 before(async () => {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
-  browser = await chromium.launch({ executablePath: env.CHROMIUM || '/usr/bin/chromium' });
+  browser = await launchChromium();
   writeTree(path.join(work, 'tree'), fixture);
 });
 after(async () => { await browser.close(); });
@@ -208,7 +214,7 @@ test('the zip of everything unzips to the packed tree, names and times kept', as
   assert.equal((await download).suggestedFilename(), 'page.zip');
   const out = path.join(work, 'unzipped');
   fs.rmSync(out, { recursive: true, force: true });
-  execFileSync('unzip', ['-q', zip, '-d', out], { env: { ...env, TZ: 'UTC' } });
+  execFileSync('unzip', ['-q', zip, '-d', out], { env: { ...env, TZ: 'UTC', LANG: 'C.UTF-8', LC_ALL: '' } });
   execFileSync('diff', ['-r', path.join(work, 'tree'), out]);
   for (const name of Object.keys(fixture.files)) {
     assert.equal(fs.statSync(path.join(out, name)).mtimeMs / 1000, fixedSeconds, name);
