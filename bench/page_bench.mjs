@@ -10,7 +10,7 @@
 // out; it lives in WORK_DIR only while it is packed)
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 
 const [page, quorvex, corpus, work, largeMb = '1024'] = process.argv.slice(2);
@@ -63,9 +63,9 @@ function processesBelow(root) {
 
 function toolSeconds(files, out) {
   const start = performance.now();
-  const timed = execFileSync('/usr/bin/time', ['-f', '%U %S', quorvex, 'pack', '-q', '-j', '1', '-o', out, '--time-source',
-                             'fixed=' + fixed, '-C', path.dirname(files[0]), ...files.map((f) => path.basename(f))],
-                             { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
+  const timed = spawnSync('/usr/bin/time', ['-f', '%U %S', quorvex, 'pack', '-q', '-j', '1', '-o', out, '--time-source',
+                         'fixed=' + fixed, '-C', path.dirname(files[0]), ...files.map((f) => path.basename(f))],
+                         { encoding: 'utf8' }).stderr;
   const seconds = (performance.now() - start) / 1000;
   const [user, system] = timed.trim().split('\n').pop().split(' ').map(Number);
   return { seconds, cpu: user + system };
