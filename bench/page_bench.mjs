@@ -11,11 +11,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 
 const [page, quorvex, corpus, work, largeMb = '1024'] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
-const { chromium } = createRequire(path.join(root, 'web', 'package.json'))('playwright-core');
+const { launchChromium } = await import(path.join(root, 'web', 'page_driver.mjs'));
 const fixed = '2024-05-01T12:00:00Z';
 
 async function makeInPage(browser, files, out) {
@@ -88,7 +87,7 @@ function residentKb(root) {
   return { renderer, total };
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+const browser = await launchChromium();
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(path.join(work, 'in'), { recursive: true });
 const files = fs.readdirSync(corpus).filter((n) => !n.endsWith('.md')).sort().map((n) => {

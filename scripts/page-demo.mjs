@@ -6,36 +6,30 @@
 //   node scripts/page-demo.mjs PAGE DEMO_FOLDER PASSWORD COMMENT OUT.exe SCREENSHOTS
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 
 const [page, folder, password, comment, out, shots] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
-const { chromium } = createRequire(path.join(root, 'web', 'package.json'))('playwright-core');
+const { launchChromium, dropItems } = await import(path.join(root, 'web', 'page_driver.mjs'));
 
 function walk(base, relative, items) {
   for (const name of fs.readdirSync(path.join(base, relative)).sort()) {
     const p = relative ? relative + '/' + name : name;
     const full = path.join(base, p);
     if (fs.statSync(full).isDirectory()) {
-      items.push({ path: p, base64: null, modified: 0 });
+      items.push({ path: p, bytes: null });
       walk(base, p, items);
     } else {
-      items.push({ path: p, base64: fs.readFileSync(full).toString('base64'), modified: fs.statSync(full).mtimeMs });
+      items.push({ path: p, bytes: fs.readFileSync(full), modified: fs.statSync(full).mtimeMs });
     }
   }
   return items;
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+const browser = await launchChromium();
 const context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP', viewport: { width: 1000, height: 1100 } });
 const tab = await context.newPage();
 await tab.goto('file://' + path.resolve(page));
-await tab.evaluate((items) => {
-  window.quorvexPage.addItems(items.map(({ path, base64, modified }) => ({
-    path,
-    file: base64 === null ? null : new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], path.split('/').pop(), { lastModified: modified }),
-  })));
-}, walk(folder, '', []));
+await dropItems(tab, walk(folder, '', []));
 await tab.fill('#make-name', path.basename(out));
 await tab.fill('#make-comment', comment);
 await tab.check('#make-use-password');

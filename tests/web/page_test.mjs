@@ -14,12 +14,10 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 
 const env = process.env;
 const source = env.QUORVEX_SOURCE_DIR;
-const require = createRequire(path.join(source, 'web', 'package.json'));
-const { chromium } = require('playwright-core');
+const { launchChromium, dropItems } = await import(path.join(source, 'web', 'page_driver.mjs'));
 const quorvex = env.QUORVEX;
 const work = env.QUORVEX_WORK;
 const pageUrl = 'file://' + env.QUORVEX_PAGE;
@@ -63,11 +61,6 @@ function tool(args, options = {}) {
 let browser;
 const requests = [];
 
-// In a UTF-8 locale whatever the user's: the browser names a download
-// "download" when its name has no form in the locale's character set.
-function launchChromium() {
-  return chromium.launch({ executablePath: env.CHROMIUM || '/usr/bin/chromium', env: { ...env, LANG: 'C.UTF-8', LC_ALL: '' } });
-}
 
 async function newPage(locale = 'en-US', url = pageUrl) {
   const context = await browser.newContext({ acceptDownloads: true, locale });
@@ -80,15 +73,9 @@ async function newPage(locale = 'en-US', url = pageUrl) {
 
 // Drops a tree on the page's Make view, as a drop of its files and folders.
 async function dropTree(page, tree, modified = Date.parse('2023-01-02T03:04:05Z')) {
-  const items = [];
-  for (const [name, content] of Object.entries(tree.files)) items.push({ path: name, base64: Buffer.from(content).toString('base64') });
-  for (const name of tree.folders || []) items.push({ path: name, base64: null });
-  await page.evaluate(({ items, modified }) => {
-    window.quorvexPage.addItems(items.map(({ path, base64 }) => ({
-      path,
-      file: base64 === null ? null : new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], path.split('/').pop(), { lastModified: modified }),
-    })));
-  }, { items, modified });
+  const items = Object.entries(tree.files).map(([name, content]) => ({ path: name, bytes: Buffer.from(content), modified }));
+  for (const name of tree.folders || []) items.push({ path: name, bytes: null });
+  await dropItems(page, items);
 }
 
 async function fillMake(page, options) {
