@@ -3,8 +3,8 @@
 // module. It keeps the file table the C++ reaches through
 // web/page_system.js: the dropped files, read piece by piece with
 // FileReaderSync on slices, and the files it makes, whose pieces go to the
-// page as they are made (transferred, not copied), so that memory stays
-// bounded whatever the size. The page makes them into Blobs: a Blob made
+// page as they are made (transferred, not copied), so that neither an input
+// nor an output is ever held whole. The page makes them into Blobs: a Blob made
 // here would keep its bytes in the worker while it is busy coding.
 'use strict';
 
