@@ -1,7 +1,5 @@
 #include "pack/coding_pool.h"
 
-#include <algorithm>
-#include <optional>
 
 #include "pack/input_file.h"
 
@@ -25,7 +23,7 @@ constexpr unsigned progress_interval = 100;
 
 coding_pool::coding_pool(level effort, int jobs, size_t budget) : effort_(effort), budget_(budget) {
   try {
-    for (int t = 0; t < std::max(jobs, 1); ++t) threads_.push_back(std::make_unique<host::thread>([this] { work(); }));
+    for (int t = 0; t < jobs; ++t) threads_.push_back(std::make_unique<host::thread>([this] { work(); }));
   } catch (...) {
     stop();
     throw;
@@ -170,8 +168,30 @@ const coding_pool::job* coding_pool::last_in_progress(size_t index) const {
   return last;
 }
 
+void coding_pool::code_here(const job& file, const std::function<void(const std::vector<uint8_t>&)>& take,
+                            const std::function<void(uint64_t parsed)>& progress) {
+  if (!own_encoder_) {
+    own_encoder_.emplace(effort_);
+    own_window_.emplace(own_encoder_->window_capacity());
+  }
+  input_file input(file.source);
+  own_window_->open(input.file(), file.source, file.size);
+  uint64_t counted = 0;
+  own_encoder_->encode(*own_window_, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
+    parsed_ += parsed - counted;
+    counted = parsed;
+    if (!bytes.empty()) take(bytes);
+    bytes.clear();
+    progress(parsed_.load());
+  });
+}
+
 void coding_pool::drain(size_t index, const std::function<void(const std::vector<uint8_t>&)>& take,
                         const std::function<void(uint64_t parsed)>& progress) {
+  if (threads_.empty()) {
+    code_here(*job_of_[index], take, progress);
+    return;
+  }
   mutex_.lock();
   job& file = *job_of_[index];
   head_ = &file;

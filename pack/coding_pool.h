@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ class coding_pool {
   // (Each may hand on one more piece.)
   static constexpr size_t default_budget = size_t{16} << 20;
 
-  // Starts `jobs` threads (at least 1) that code files at `effort`.
+  // Starts `jobs` threads that code files at `effort`. With 0 it starts none
+  // (for a system without threads): each file is coded when the writer
+  // reaches it, on the writer's thread, into `take` as it comes.
   coding_pool(level effort, int jobs, size_t budget = default_budget);
   // Stops the threads; what they were coding is dropped.
   ~coding_pool();
@@ -73,6 +76,9 @@ class coding_pool {
   void stop();
   void work();
   void code(job& file, entry_encoder& encoder, entry_window& window);
+  // Without threads: codes `file` on the writer's thread.
+  void code_here(const job& file, const std::function<void(const std::vector<uint8_t>&)>& take,
+                 const std::function<void(uint64_t parsed)>& progress);
   // Adds coded bytes of `file`, waiting while too much is held ahead of the
   // writer; throws stopped once the pool stops.
   void hand_on(job& file, std::vector<uint8_t>& bytes);
@@ -106,6 +112,9 @@ class coding_pool {
   size_t waiting_for_room_ = 0;  // threads on room_
   std::atomic<uint64_t> parsed_{0};
   std::vector<std::unique_ptr<host::thread>> threads_;
+  // The writer's own, without threads.
+  std::optional<entry_encoder> own_encoder_;
+  std::optional<entry_window> own_window_;
 };
 
 }  // namespace quorvex::pack

@@ -1,6 +1,6 @@
 // The coding pool hands every file's coded bytes over in entry order, the
 // same bytes as the file coded alone, whatever the walk's order of finding
-// files, the number of threads and the room for coding ahead: a room far
+// files, the number of threads (none included) and the room for coding ahead: a room far
 // smaller than the files makes the threads wait, during the walk and after.
 #include <gtest/gtest.h>
 
@@ -77,6 +77,8 @@ TEST(CodingPool, HandsEveryFileOverInEntryOrderWhateverTheWalksOrderTheThreadsAn
       {2, 40000, true},  // the room of about one small file
       {3, 1, false},     // no room at all: only the writer's file goes on
       {4, 1, true},
+      {0, coding_pool::default_budget, true},  // no thread: the writer codes each file itself
+      {0, 1, false},
   };
   for (const pool_case& c : cases) {
     SCOPED_TRACE("jobs " + std::to_string(c.jobs) + ", room " + std::to_string(c.budget) +
