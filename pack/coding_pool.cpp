@@ -224,6 +224,13 @@ void coding_pool::parse(job& file, uint64_t segment, entry_encoder& encoder, ent
   // is taken.
   segments& parts = *file.parts;
   std::vector<lz_token> tokens;
+  {
+    host::hold lock(mutex_);
+    if (!spare_tokens_.empty()) {
+      tokens.swap(spare_tokens_.back());
+      spare_tokens_.pop_back();
+    }
+  }
   try {
     input_file input(file.source);
     window.open(input.file(), file.source, file.size);
@@ -270,6 +277,8 @@ void coding_pool::code_in_order(job& file) {
     bool wake_writer = false;
     {
       host::hold lock(mutex_);
+      tokens.clear();
+      if (spare_tokens_.size() < parse_threads_) spare_tokens_.push_back(std::move(tokens));
       ++parts.next_code;  // room for one more parse ahead
       wake_threads = idle_ > 0;
       if (last) {

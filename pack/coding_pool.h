@@ -125,6 +125,9 @@ class coding_pool {
   // how many segments a file's parses may run ahead of its coding.
   size_t parse_threads_;
   uint64_t parse_ahead_;
+  // Buffers of tokens whose segments are coded, for the next parses: a
+  // segment's tokens are as many as its bytes at most.
+  std::vector<std::vector<lz_token>> spare_tokens_;
   std::deque<job> jobs_;  // every file's, where they stay put
   std::map<std::vector<std::string>, job*> found_;  // the walk's, by archive name
   std::vector<job*> queue_;  // to take in this order, from next_ on
