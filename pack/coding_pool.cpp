@@ -28,9 +28,9 @@ coding_pool::coding_pool(level effort, int jobs, size_t budget)
     : effort_(effort),
       budget_(budget),
       parse_threads_(std::clamp<size_t>(parse_budget / parse_memory(effort), 1, static_cast<size_t>(std::max(jobs, 1)))),
-      // Room for each parsing thread to take the next segment while the one
+      // Room for a parsing thread to take the next segment while the one
       // before it is still parsed elsewhere.
-      parse_ahead_(2 * parse_threads_) {
+      parse_ahead_(parse_threads_ + 1) {
   try {
     for (int t = 0; t < std::max(jobs, 1); ++t) {
       bool may_parse = static_cast<size_t>(t) < parse_threads_;
@@ -231,6 +231,9 @@ void coding_pool::parse(job& file, uint64_t segment, entry_encoder& encoder, ent
       spare_tokens_.pop_back();
     }
   }
+  // A token per byte at most: no copies while it grows, and only the pages
+  // used are touched.
+  tokens.reserve(static_cast<size_t>(segment_bytes));
   try {
     input_file input(file.source);
     window.open(input.file(), file.source, file.size);
@@ -309,8 +312,10 @@ void coding_pool::fail(job& file, std::exception_ptr failure) {
 void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
   {
     host::hold lock(mutex_);
-    // The file the writer is at never waits: it is what frees the room.
-    while (!stopping_ && !file.during_walk && &file != head_ && held_ >= budget_) {
+    // The file the writer is at waits only for its own bytes to go out:
+    // what the others hold is freed only after it.
+    auto full = [&] { return &file == head_ ? file.held >= budget_ : held_ >= budget_; };
+    while (!stopping_ && !file.during_walk && full()) {
       if (writer_waiting_) more_coded_.notify_all();  // it waits for more, and there is plenty
       ++waiting_for_room_;
       room_.wait(mutex_);
@@ -319,6 +324,7 @@ void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
     if (stopping_) throw stopped();
     if (bytes.empty()) return;
     held_ += bytes.size();
+    file.held += bytes.size();
     file.chunks.push_back(std::move(bytes));
   }
   bytes.clear();
@@ -346,6 +352,7 @@ void coding_pool::drain(size_t index, const std::function<void(const std::vector
       std::vector<uint8_t> chunk = std::move(file.chunks.front());
       file.chunks.pop_front();
       held_ -= chunk.size();
+      file.held -= chunk.size();
       bool wake = waiting_for_room_ > 0;
       mutex_.unlock();  // what take or progress throws leaves it free
       if (wake) room_.notify_all();

@@ -80,6 +80,7 @@ class coding_pool {
     std::string source;
     uint64_t size = 0;
     std::deque<std::vector<uint8_t>> chunks;  // coded, not yet taken
+    size_t held = 0;                          // their bytes
     bool taken = false;
     // Taken during the walk: small, so it is coded to its end without
     // waiting for room (it cannot wait for a writer that has not begun).

@@ -61,8 +61,9 @@ bool takes_surveys(level effort) { return settings_of(effort).parse != parse_kin
 
 size_t parse_memory(level effort) {
   const level_settings& settings = settings_of(effort);
-  // A token per byte at most, in the parse's pieces and in the segment's.
-  size_t tokens = 2 * sizeof(lz_token) * segment_bytes;
+  // A token per byte at most: the segment's, one more parsed and waiting to
+  // be coded, and a spare buffer.
+  size_t tokens = 3 * sizeof(lz_token) * segment_bytes;
   size_t tables = size_t{2} << 20;
   size_t window = window_for(settings);
   size_t kept = 0;

@@ -34,11 +34,12 @@ class lazy_parser {
   void parse(size_t stop, std::vector<lz_token>& tokens);
   // The whole parse of the entry `source` shows from `from` on (the
   // positions before it entered for matches to reach), handed to `take` a
-  // stride of the source at a time.
+  // stride of the source, or `most` bytes, at a time.
   template <typename Take>
-  void run(entry_source& source, size_t from, const lazy_limits& limits, std::vector<lz_token>& tokens, Take&& take) {
+  void run(entry_source& source, size_t from, const lazy_limits& limits, std::vector<lz_token>& tokens, Take&& take,
+           size_t most = SIZE_MAX) {
     start(&source.view(), limits);
-    size_t stride = source.stride();
+    size_t stride = std::min(source.stride(), most);
     if (from > 0) source.reach(from, stride + parse_lookahead);
     enter_before(from);
     while (!done()) {

@@ -35,7 +35,11 @@ round_parse::round_parse()
 round_parse::~round_parse() = default;
 
 void round_parse::survey(entry_source& source, size_t from, const lazy_limits& quick, symbol_counts& counts) {
-  lazy_.run(source, from, quick, tokens_, [&](const std::vector<lz_token>& tokens) { count_symbols(counts, tokens); });
+  // Counted a little at a time: the tokens are not kept.
+  constexpr size_t counted_at_once = size_t{64} << 10;
+  lazy_.run(
+      source, from, quick, tokens_, [&](const std::vector<lz_token>& tokens) { count_symbols(counts, tokens); },
+      counted_at_once);
 }
 
 void round_parse::run(entry_source& source, const cost_limits& limits, const lazy_limits& quick,
