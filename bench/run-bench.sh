@@ -206,3 +206,77 @@ mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
 } | tee tree-table.md
 
 cat tree-table.md >> "$root/bench/RESULTS.md"
+
+# One large file on every core: the 27 MB file at normal with one job and
+# with two, runs taken in turn; then a file of 1.2 GB (text, binaries and
+# noise: the corpus, the tree as a tar and random bytes, over and over) at
+# normal on every core against gzip -6, with the peak memory of every level
+# (made here, deleted afterwards). BENCH_HUGE=0 leaves the 1.2 GB file out.
+# Medians of commands run in turn, A B A B ...: what the machine's other
+# work takes, it takes from both alike.
+large_turns() {
+  local turns=$1 a=$2 b=$3
+  python3 - "$turns" "$a" "$b" <<'PY'
+import statistics, subprocess, sys, time
+turns, commands = int(sys.argv[1]), sys.argv[2:]
+times = [[] for _ in commands]
+for _ in range(turns):
+    for i, command in enumerate(commands):
+        start = time.monotonic()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[i].append(time.monotonic() - start)
+print(" ".join(f"{statistics.median(t):.3f}" for t in times))
+PY
+}
+read -r big_j1 big_j2 < <(large_turns "$runs" "$quorvex pack -o big-j1.exe -j 1 --level normal $fixed_time big.bin" \
+  "$quorvex pack -o big-j2.exe -j 2 --level normal $fixed_time big.bin")
+big_same=yes
+cmp -s big-j1.exe big-j2.exe || big_same=no
+for level in fast normal max; do
+  "$quorvex" pack -o big-$level-j1.exe -j 1 --level "$level" $fixed_time big.bin >/dev/null
+  "$quorvex" pack -o big-$level-j8.exe -j 8 --level "$level" $fixed_time big.bin >/dev/null
+  cmp -s big-$level-j1.exe big-$level-j8.exe || big_same=no
+  pack_peak[big_${level}_j8]=$(peak_kb "$quorvex" pack -o peak.exe -j 8 --level "$level" big.bin)
+done
+rm -f peak.exe big-*.exe
+{
+  echo
+  echo "#### One file of 27 MB on every core (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo
+  echo "normal, medians of $runs runs in turn: -j 1 ${big_j1} s, -j 2 ${big_j2} s. Same archive for -j 1, 2 and 8 at every level: $big_same."
+  echo "Peak MB with -j 8: fast $(mb "${pack_peak[big_fast_j8]}"), normal $(mb "${pack_peak[big_normal_j8]}"), max $(mb "${pack_peak[big_max_j8]}")."
+  echo
+  echo "big_normal_j2/j1=$(ratio "$big_j2" "$big_j1") (goal <= 0.6)"
+} | tee large-table.md
+cat large-table.md >> "$root/bench/RESULTS.md"
+
+if [[ "${BENCH_HUGE:-1}" != 0 ]]; then
+  huge_bytes=1200000000
+  cat in/* > huge-part.bin
+  tar -cf - -C tree . >> huge-part.bin
+  head -c 8000000 /dev/urandom >> huge-part.bin
+  while (( $(stat -c %s huge-part.bin) * 2 <= huge_bytes )); do cat huge-part.bin huge-part.bin > huge-next.bin; mv huge-next.bin huge-part.bin; done
+  { cat huge-part.bin; head -c 8000000 /dev/urandom; cat huge-part.bin; } | head -c "$huge_bytes" > huge.bin
+  rm -f huge-part.bin
+  read -r huge_q huge_gzip < <(large_turns 1 "$quorvex pack -o huge.exe -j $jobs --level normal $fixed_time huge.bin" \
+    "gzip -6 -c huge.bin > huge.bin.gz")
+  huge_sound=$("$quorvex" test -q huge.exe && echo yes || echo no)
+  huge_ratio=$(ratio "$(( $(size huge.exe) - 25600 ))" "$(size huge.bin.gz)")
+  rm -f huge.exe huge.bin.gz
+  declare -A huge_peak
+  for level in fast normal max; do
+    huge_peak[$level]=$(peak_kb "$quorvex" pack -o peak.exe -j "$jobs" --level "$level" huge.bin)
+  done
+  rm -f peak.exe huge.bin
+  {
+    echo
+    echo "#### One file of 1.2 GB (corpus, tree, noise), -j $jobs on $(nproc) cores (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+    echo
+    echo "normal ${huge_q} s, gzip -6 ${huge_gzip} s; size against gzip -6: $huge_ratio; quorvex test: $huge_sound."
+    echo "Peak MB: fast $(mb "${huge_peak[fast]}"), normal $(mb "${huge_peak[normal]}"), max $(mb "${huge_peak[max]}")."
+    echo
+    echo "huge_normal/gzip6=$(ratio "$huge_q" "$huge_gzip") (goal <= 1.0)" \
+      "huge_peak_max_MB=$(mb "${huge_peak[max]}") (goal <= 128)"
+  } | tee huge-table.md
+  cat huge-table.md >> "$root/bench/RESULTS.md"
+fi
