@@ -206,3 +206,58 @@ mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
 } | tee tree-table.md
 
 cat tree-table.md >> "$root/bench/RESULTS.md"
+
+# Against the fastest peers, each goal from one run that takes the commands in
+# turn (A, B, C, A, B, C, ...), so that other work on the machine weighs on
+# them alike: the tree's extraction against unzip -q and against bsdtar -xf of
+# the same tree as a plain .tar, and quorvex test against libdeflate-gunzip -t
+# on the corpus as one .tar.gz (gzip -6).
+# interleaved NAME ROUNDS PREPARE COMMAND [PREPARE COMMAND]...: the median
+# wall time of each COMMAND in seconds, one per line; PREPARE runs before
+# every run of its COMMAND, untimed ("" for none).
+interleaved() {
+  python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+name, rounds, pairs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+pairs = list(zip(pairs[0::2], pairs[1::2]))
+times = [[] for _ in pairs]
+for _ in range(rounds):
+    for k, (prepare, command) in enumerate(pairs):
+        if prepare:
+            subprocess.run(prepare, shell=True, check=True)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[k].append(time.perf_counter() - start)
+with open(f"t-{name}.txt", "w") as out:
+    for (prepare, command), t in zip(pairs, times):
+        out.write(f"{command}: {' '.join(f'{x:.4f}' for x in t)}\n")
+for t in times:
+    print(statistics.median(t))
+PY
+}
+tar -cf tree.tar -C tree .
+fresh_out="rm -rf out && mkdir out"
+mapfile -t peer_extract < <(interleaved tree-x-peers $((runs * 2 + 1)) \
+  "$fresh_out" "$quorvex extract tree-q_normal_j1.exe -d out" \
+  "$fresh_out" "unzip -q tree.zip -d out" \
+  "$fresh_out" "bsdtar -xf tree.tar -C out")
+rm -rf out
+mapfile -t peer_test < <(interleaved test-peers $((runs * 2 + 1)) \
+  "" "$quorvex test q-normal.exe" \
+  "" "libdeflate-gunzip -t corpus6.tar.gz")
+{
+  echo
+  echo "#### Against the fastest peers: medians of $((runs * 2 + 1)) runs taken in turn"
+  echo
+  printf 'Tree extraction, s: quorvex %.3f, unzip -q %.3f, bsdtar -xf (.tar) %.3f. ' \
+    "${peer_extract[0]}" "${peer_extract[1]}" "${peer_extract[2]}"
+  printf 'Test of the corpus, s: quorvex %.3f, libdeflate-gunzip -t (.tar.gz, gzip -6) %.3f.\n' \
+    "${peer_test[0]}" "${peer_test[1]}"
+  echo
+  echo "tree_extract/unzip=$(ratio "${peer_extract[0]}" "${peer_extract[1]}") (goal <= 0.8)" \
+    "tree_extract/bsdtar_tar=$(ratio "${peer_extract[0]}" "${peer_extract[2]}") (goal <= 1.0)" \
+    "test/libdeflate=$(ratio "${peer_test[0]}" "${peer_test[1]}") (goal <= 0.9)"
+  echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+} | tee peers-table.md
+
+cat peers-table.md >> "$root/bench/RESULTS.md"
