@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/filetime.h"
@@ -245,7 +247,39 @@ int refusal_for(const struct stat& st) {
 // may have hard links elsewhere, outside the destination too) or a symbolic
 // link is removed and the new file made with O_EXCL, as tar does, so that
 // what it shared its bytes with or pointed at stays as it is.
+// A new file below the root in one call, where the kernel has openat2: it
+// resolves the whole path from the root's descriptor, refusing a symbolic
+// link in any place (RESOLVE_NO_SYMLINKS) and any way out of the root
+// (RESOLVE_BENEATH), which is what the walk does a folder at a time. -1 when
+// it made nothing, for whatever reason: the walk then does it all as before,
+// with its own answers to what stands in the way.
+bool openat2_missing;
+int create_below_root_at_once(const char* path) {
+  if (openat2_missing || root.fd < 0) return -1;
+  size_t root_length = static_cast<size_t>(root.text.length);
+  if (strncmp(path, text_c_str(&root.text), root_length) != 0 || !path[root_length]) return -1;
+  byte_string utf8 = {};
+  int fd = -1;
+  if (utf8_path_from_archive(path + root_length, &utf8)) {
+    open_how how = {};
+    how.flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    how.mode = 0666;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    fd = static_cast<int>(syscall(SYS_openat2, root.fd, text_c_str(&utf8), &how, sizeof how));
+    // Older kernels, and filters that answer for them.
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) openat2_missing = true;
+  }
+  text_release(&utf8);
+  return fd;
+}
+
 void create_write(platform_file* file, const char* path) {
+  held.confirmed = 0;
+  int made = create_below_root_at_once(path);
+  if (made >= 0) {
+    take_fd(file, made);
+    return;
+  }
   path_at at;
   if (!at.find(path)) {
     fail(at.error);
