@@ -39,8 +39,8 @@ struct held_folder {
   int fd;
   dev_t device;
   ino_t inode;
-  int32_t name_end;        // the folder's path (UTF-8) is held.names[0, name_end)
-  int32_t cp932_end;       // and its code page 932 text below the root is [0, cp932_end)
+  int32_t name_end;   // the folder's path (UTF-8) is held.names[0, name_end)
+  int32_t cp932_end;  // and its code page 932 text below the root is [0, cp932_end)
 };
 constexpr int32_t most_held = 64;  // deeper folders are walked without holding them
 struct held_chain {
@@ -51,7 +51,9 @@ struct held_chain {
   // How many of the held folders the last call confirmed, when that call was
   // a walk of find_path: the folder checks that the shared loop makes right
   // after it, one prefix of the same path after the other, are answered from
-  // them. Every other call clears it.
+  // them. Every other call clears it. Such an answer may be out of date
+  // when the tree changes meanwhile; that changes at most which refusal the
+  // entry meets, as every call that makes or writes checks its folders again.
   int32_t confirmed;
 };
 held_chain held;
@@ -175,7 +177,7 @@ class path_at {
 };
 
 // A folder that the walk of the last find_path confirmed (below the root,
-// without a trailing backslash), or null.
+// without a trailing backslash)?
 bool is_confirmed_folder(const char* path) {
   if (held.confirmed == 0 || root.fd < 0) return false;
   size_t root_length = static_cast<size_t>(root.text.length);
