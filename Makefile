@@ -50,9 +50,10 @@ test: build asan
 	@sed -n 's/^label=/Wine cases ran with the /p; s/^skipped=/Wine cases skipped: /p' build/host/wine-session/session.info
 	ctest --preset asan
 
-# make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha and xz,
-# side by side, on large files and on a tree of many small ones; then the
-# offline page against quorvex pack -j 1, and its memory on a 1 GB input.
+# make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha, xz,
+# bsdtar and libdeflate, side by side, on large files and on a tree of many
+# small ones; then the offline page against quorvex pack -j 1, and its memory
+# on a 1 GB input.
 CORPUS ?= ../shared/corpus
 TREE ?= ../shared/corpus-tree
 bench: host web

@@ -207,29 +207,70 @@ mb() { python3 -c "import sys; print(f'{float(sys.argv[1])/1024:.1f}')" "$1"; }
 
 cat tree-table.md >> "$root/bench/RESULTS.md"
 
+# Against the fastest peers, each goal from one run that takes the commands in
+# turn (A, B, C, A, B, C, ...), so that other work on the machine weighs on
+# them alike: the tree's extraction against unzip -q and against bsdtar -xf of
+# the same tree as a plain .tar, and quorvex test against libdeflate-gunzip -t
+# on the corpus as one .tar.gz (gzip -6).
+# interleaved NAME ROUNDS PREPARE COMMAND [PREPARE COMMAND]...: the median
+# wall time of each COMMAND in seconds, one per line; PREPARE runs before
+# every run of its COMMAND, untimed ("" for none).
+interleaved() {
+  python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+name, rounds, pairs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+pairs = list(zip(pairs[0::2], pairs[1::2]))
+times = [[] for _ in pairs]
+for _ in range(rounds):
+    for k, (prepare, command) in enumerate(pairs):
+        if prepare:
+            subprocess.run(prepare, shell=True, check=True)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[k].append(time.perf_counter() - start)
+with open(f"t-{name}.txt", "w") as out:
+    for (prepare, command), t in zip(pairs, times):
+        out.write(f"{command}: {' '.join(f'{x:.4f}' for x in t)}\n")
+for t in times:
+    print(statistics.median(t))
+PY
+}
+tar -cf tree.tar -C tree .
+fresh_out="rm -rf out && mkdir out"
+mapfile -t peer_extract < <(interleaved tree-x-peers $((runs * 2 + 1)) \
+  "$fresh_out" "$quorvex extract tree-q_normal_j1.exe -d out" \
+  "$fresh_out" "unzip -q tree.zip -d out" \
+  "$fresh_out" "bsdtar -xf tree.tar -C out")
+rm -rf out
+mapfile -t peer_test < <(interleaved test-peers $((runs * 2 + 1)) \
+  "" "$quorvex test q-normal.exe" \
+  "" "libdeflate-gunzip -t corpus6.tar.gz")
+{
+  echo
+  echo "#### Against the fastest peers: medians of $((runs * 2 + 1)) runs taken in turn"
+  echo
+  printf 'Tree extraction, s: quorvex %.3f, unzip -q %.3f, bsdtar -xf (.tar) %.3f. ' \
+    "${peer_extract[0]}" "${peer_extract[1]}" "${peer_extract[2]}"
+  printf 'Test of the corpus, s: quorvex %.3f, libdeflate-gunzip -t (.tar.gz, gzip -6) %.3f.\n' \
+    "${peer_test[0]}" "${peer_test[1]}"
+  echo
+  echo "tree_extract/unzip=$(ratio "${peer_extract[0]}" "${peer_extract[1]}") (goal <= 0.8)" \
+    "tree_extract/bsdtar_tar=$(ratio "${peer_extract[0]}" "${peer_extract[2]}") (goal <= 1.0)" \
+    "test/libdeflate=$(ratio "${peer_test[0]}" "${peer_test[1]}") (goal <= 0.9)"
+  echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+} | tee peers-table.md
+
+cat peers-table.md >> "$root/bench/RESULTS.md"
+
 # One large file on every core: the 27 MB file at normal with one job and
 # with two, runs taken in turn; then a file of 1.2 GB (text, binaries and
 # noise: the corpus, the tree as a tar and random bytes, over and over) at
 # normal on every core against gzip -6, with the peak memory of every level
 # (made here, deleted afterwards). BENCH_HUGE=0 leaves the 1.2 GB file out.
-# Medians of commands run in turn, A B A B ...: what the machine's other
-# work takes, it takes from both alike.
-large_turns() {
-  local turns=$1 a=$2 b=$3
-  python3 - "$turns" "$a" "$b" <<'PY'
-import statistics, subprocess, sys, time
-turns, commands = int(sys.argv[1]), sys.argv[2:]
-times = [[] for _ in commands]
-for _ in range(turns):
-    for i, command in enumerate(commands):
-        start = time.monotonic()
-        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times[i].append(time.monotonic() - start)
-print(" ".join(f"{statistics.median(t):.3f}" for t in times))
-PY
-}
-read -r big_j1 big_j2 < <(large_turns "$runs" "$quorvex pack -o big-j1.exe -j 1 --level normal $fixed_time big.bin" \
-  "$quorvex pack -o big-j2.exe -j 2 --level normal $fixed_time big.bin")
+mapfile -t big_turns < <(interleaved big-j1-j2 "$runs" "" "$quorvex pack -o big-j1.exe -j 1 --level normal $fixed_time big.bin" \
+  "" "$quorvex pack -o big-j2.exe -j 2 --level normal $fixed_time big.bin")
+big_j1=$(printf '%.3f' "${big_turns[0]}")
+big_j2=$(printf '%.3f' "${big_turns[1]}")
 big_same=yes
 cmp -s big-j1.exe big-j2.exe || big_same=no
 for level in fast normal max; do
@@ -258,8 +299,10 @@ if [[ "${BENCH_HUGE:-1}" != 0 ]]; then
   while (( $(stat -c %s huge-part.bin) * 2 <= huge_bytes )); do cat huge-part.bin huge-part.bin > huge-next.bin; mv huge-next.bin huge-part.bin; done
   { cat huge-part.bin; head -c 8000000 /dev/urandom; cat huge-part.bin; } | head -c "$huge_bytes" > huge.bin
   rm -f huge-part.bin
-  read -r huge_q huge_gzip < <(large_turns 1 "$quorvex pack -o huge.exe -j $jobs --level normal $fixed_time huge.bin" \
-    "gzip -6 -c huge.bin > huge.bin.gz")
+  mapfile -t huge_turns < <(interleaved huge-gzip6 1 "" "$quorvex pack -o huge.exe -j $jobs --level normal $fixed_time huge.bin" \
+    "" "gzip -6 -c huge.bin > huge.bin.gz")
+  huge_q=$(printf '%.3f' "${huge_turns[0]}")
+  huge_gzip=$(printf '%.3f' "${huge_turns[1]}")
   huge_sound=$("$quorvex" test -q huge.exe && echo yes || echo no)
   huge_ratio=$(ratio "$(( $(size huge.exe) - 25600 ))" "$(size huge.bin.gz)")
   rm -f huge.exe huge.bin.gz
