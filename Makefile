@@ -1,6 +1,6 @@
 # Every target first installs what it needs (scripts/install-deps does nothing
 # when everything is present), then wraps the CMake presets.
-.PHONY: deps build host win32 win64 test demo bench clean package
+.PHONY: deps build host win32 win64 web test demo bench clean package
 
 deps:
 	@bash scripts/install-deps
@@ -20,22 +20,29 @@ win64: deps
 	cmake --preset win64 >/dev/null
 	cmake --build --preset win64 -- --no-print-directory
 
-build: host win32 win64
+# make web: build/web/quorvex.html, the offline page (Debian's emscripten),
+# carrying the stub of the win32 build as the tool does.
+web: win32
+	cmake --preset web >/dev/null
+	cmake --build --preset web -- --no-print-directory
+
+build: host win32 win64 web
 
 # make package: build/quorvex_VERSION_amd64.deb (the host tool, its manual
 # pages, its translations, the shell completions, README, copyright and
-# changelog), which lintian must pass without an error or a warning, and
-# build/quorvex_VERSION_win32.zip (the 32-bit quorvex.exe, which runs on
-# every Windows, with README and LICENSE).
+# changelog, the offline page under /usr/share/quorvex), which lintian must
+# pass without an error or a warning, and build/quorvex_VERSION_win32.zip
+# (the 32-bit quorvex.exe, which runs on every Windows, the offline page,
+# README and LICENSE).
 VERSION = $(shell grep -m1 -o 'quorvex VERSION [0-9][0-9.]*' CMakeLists.txt | cut -d' ' -f3)
-package: host win32
+package: host win32 web
 	cd build/host && cpack -G DEB -B $(CURDIR)/build/package >/dev/null
 	mv build/package/quorvex_$(VERSION)_amd64.deb build/
 	bash scripts/check-package build/quorvex_$(VERSION)_amd64.deb
 	rm -rf build/package/win32 && mkdir -p build/package/win32
-	cp build/win32/quorvex.exe README.md LICENSE build/package/win32/
+	cp build/win32/quorvex.exe build/web/quorvex.html README.md LICENSE build/package/win32/
 	rm -f build/quorvex_$(VERSION)_win32.zip
-	cd build/package/win32 && cmake -E tar cf $(CURDIR)/build/quorvex_$(VERSION)_win32.zip --format=zip quorvex.exe README.md LICENSE
+	cd build/package/win32 && cmake -E tar cf $(CURDIR)/build/quorvex_$(VERSION)_win32.zip --format=zip quorvex.exe quorvex.html README.md LICENSE
 	@echo "made build/quorvex_$(VERSION)_amd64.deb and build/quorvex_$(VERSION)_win32.zip"
 
 test: build asan
@@ -43,13 +50,16 @@ test: build asan
 	@sed -n 's/^label=/Wine cases ran with the /p; s/^skipped=/Wine cases skipped: /p' build/host/wine-session/session.info
 	ctest --preset asan
 
-# make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha and xz,
-# side by side, on large files and on a tree of many small ones.
+# make bench [CORPUS=DIR] [TREE=DIR]: Quorvex against gzip, zip, lha, xz,
+# bsdtar and libdeflate, side by side, on large files and on a tree of many
+# small ones; then the offline page against quorvex pack -j 1, and its memory
+# on a 1 GB input.
 CORPUS ?= ../shared/corpus
 TREE ?= ../shared/corpus-tree
-bench: host
+bench: host web
 	@bash scripts/install-deps bench
 	bash bench/run-bench.sh $(CORPUS) $(TREE)
+	node bench/page_bench.mjs build/web/quorvex.html build/host/quorvex $(CORPUS) build/page-bench
 
 clean:
 	rm -rf build

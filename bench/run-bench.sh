@@ -261,3 +261,120 @@ rm -rf out
 } | tee other-table.md
 
 cat other-table.md >> "$root/bench/RESULTS.md"
+
+# Against the fastest peers, each goal from one run that takes the commands in
+# turn (A, B, C, A, B, C, ...), so that other work on the machine weighs on
+# them alike: the tree's extraction against unzip -q and against bsdtar -xf of
+# the same tree as a plain .tar, and quorvex test against libdeflate-gunzip -t
+# on the corpus as one .tar.gz (gzip -6).
+# interleaved NAME ROUNDS PREPARE COMMAND [PREPARE COMMAND]...: the median
+# wall time of each COMMAND in seconds, one per line; PREPARE runs before
+# every run of its COMMAND, untimed ("" for none).
+interleaved() {
+  python3 - "$@" <<'PY'
+import statistics, subprocess, sys, time
+name, rounds, pairs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+pairs = list(zip(pairs[0::2], pairs[1::2]))
+times = [[] for _ in pairs]
+for _ in range(rounds):
+    for k, (prepare, command) in enumerate(pairs):
+        if prepare:
+            subprocess.run(prepare, shell=True, check=True)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[k].append(time.perf_counter() - start)
+with open(f"t-{name}.txt", "w") as out:
+    for (prepare, command), t in zip(pairs, times):
+        out.write(f"{command}: {' '.join(f'{x:.4f}' for x in t)}\n")
+for t in times:
+    print(statistics.median(t))
+PY
+}
+tar -cf tree.tar -C tree .
+fresh_out="rm -rf out && mkdir out"
+mapfile -t peer_extract < <(interleaved tree-x-peers $((runs * 2 + 1)) \
+  "$fresh_out" "$quorvex extract tree-q_normal_j1.exe -d out" \
+  "$fresh_out" "unzip -q tree.zip -d out" \
+  "$fresh_out" "bsdtar -xf tree.tar -C out")
+rm -rf out
+mapfile -t peer_test < <(interleaved test-peers $((runs * 2 + 1)) \
+  "" "$quorvex test q-normal.exe" \
+  "" "libdeflate-gunzip -t corpus6.tar.gz")
+{
+  echo
+  echo "#### Against the fastest peers: medians of $((runs * 2 + 1)) runs taken in turn"
+  echo
+  printf 'Tree extraction, s: quorvex %.3f, unzip -q %.3f, bsdtar -xf (.tar) %.3f. ' \
+    "${peer_extract[0]}" "${peer_extract[1]}" "${peer_extract[2]}"
+  printf 'Test of the corpus, s: quorvex %.3f, libdeflate-gunzip -t (.tar.gz, gzip -6) %.3f.\n' \
+    "${peer_test[0]}" "${peer_test[1]}"
+  echo
+  echo "tree_extract/unzip=$(ratio "${peer_extract[0]}" "${peer_extract[1]}") (goal <= 0.8)" \
+    "tree_extract/bsdtar_tar=$(ratio "${peer_extract[0]}" "${peer_extract[2]}") (goal <= 1.0)" \
+    "test/libdeflate=$(ratio "${peer_test[0]}" "${peer_test[1]}") (goal <= 0.9)"
+  echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+} | tee peers-table.md
+
+cat peers-table.md >> "$root/bench/RESULTS.md"
+
+# One large file on every core: the 27 MB file at normal with one job and
+# with two, runs taken in turn; then a file of 1.2 GB (text, binaries and
+# noise: the corpus, the tree as a tar and random bytes, over and over) at
+# normal on every core against gzip -6, with the peak memory of every level
+# (made here, deleted afterwards). BENCH_HUGE=0 leaves the 1.2 GB file out.
+mapfile -t big_turns < <(interleaved big-j1-j2 "$runs" "" "$quorvex pack -o big-j1.exe -j 1 --level normal $fixed_time big.bin" \
+  "" "$quorvex pack -o big-j2.exe -j 2 --level normal $fixed_time big.bin")
+big_j1=$(printf '%.3f' "${big_turns[0]}")
+big_j2=$(printf '%.3f' "${big_turns[1]}")
+big_same=yes
+cmp -s big-j1.exe big-j2.exe || big_same=no
+for level in fast normal max; do
+  "$quorvex" pack -o big-$level-j1.exe -j 1 --level "$level" $fixed_time big.bin >/dev/null
+  "$quorvex" pack -o big-$level-j8.exe -j 8 --level "$level" $fixed_time big.bin >/dev/null
+  cmp -s big-$level-j1.exe big-$level-j8.exe || big_same=no
+  pack_peak[big_${level}_j8]=$(peak_kb "$quorvex" pack -o peak.exe -j 8 --level "$level" big.bin)
+done
+rm -f peak.exe big-*.exe
+{
+  echo
+  echo "#### One file of 27 MB on every core (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo
+  echo "normal, medians of $runs runs in turn: -j 1 ${big_j1} s, -j 2 ${big_j2} s. Same archive for -j 1, 2 and 8 at every level: $big_same."
+  echo "Peak MB with -j 8: fast $(mb "${pack_peak[big_fast_j8]}"), normal $(mb "${pack_peak[big_normal_j8]}"), max $(mb "${pack_peak[big_max_j8]}")."
+  echo
+  echo "big_normal_j2/j1=$(ratio "$big_j2" "$big_j1") (goal <= 0.6)"
+} | tee large-table.md
+cat large-table.md >> "$root/bench/RESULTS.md"
+
+if [[ "${BENCH_HUGE:-1}" != 0 ]]; then
+  huge_bytes=1200000000
+  cat in/* > huge-part.bin
+  tar -cf - -C tree . >> huge-part.bin
+  head -c 8000000 /dev/urandom >> huge-part.bin
+  while (( $(stat -c %s huge-part.bin) * 2 <= huge_bytes )); do cat huge-part.bin huge-part.bin > huge-next.bin; mv huge-next.bin huge-part.bin; done
+  { cat huge-part.bin; head -c 8000000 /dev/urandom; cat huge-part.bin; } | head -c "$huge_bytes" > huge.bin
+  rm -f huge-part.bin
+  mapfile -t huge_turns < <(interleaved huge-gzip6 1 "" "$quorvex pack -o huge.exe -j $jobs --level normal $fixed_time huge.bin" \
+    "" "gzip -6 -c huge.bin > huge.bin.gz")
+  huge_q=$(printf '%.3f' "${huge_turns[0]}")
+  huge_gzip=$(printf '%.3f' "${huge_turns[1]}")
+  huge_sound=$("$quorvex" test -q huge.exe && echo yes || echo no)
+  huge_ratio=$(ratio "$(( $(size huge.exe) - 25600 ))" "$(size huge.bin.gz)")
+  rm -f huge.exe huge.bin.gz
+  declare -A huge_peak
+  for level in fast normal max; do
+    huge_peak[$level]=$(peak_kb "$quorvex" pack -o peak.exe -j "$jobs" --level "$level" huge.bin)
+  done
+  rm -f peak.exe huge.bin
+  {
+    echo
+    echo "#### One file of 1.2 GB (corpus, tree, noise), -j $jobs on $(nproc) cores (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+    echo
+    echo "normal ${huge_q} s, gzip -6 ${huge_gzip} s; size against gzip -6: $huge_ratio; quorvex test: $huge_sound."
+    echo "Peak MB: fast $(mb "${huge_peak[fast]}"), normal $(mb "${huge_peak[normal]}"), max $(mb "${huge_peak[max]}")."
+    echo
+    echo "huge_normal/gzip6=$(ratio "$huge_q" "$huge_gzip") (goal <= 1.0)" \
+      "huge_peak_max_MB=$(mb "${huge_peak[max]}") (goal <= 128)"
+  } | tee huge-table.md
+  cat huge-table.md >> "$root/bench/RESULTS.md"
+fi

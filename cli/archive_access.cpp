@@ -1,14 +1,12 @@
 #include "cli/archive_access.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "archive/archive.h"
 #include "cli/cli_files.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_front.h"
 #include "cli/run_terminal.h"
 #include "host/cp932_text.h"
+#include "host/host_system.h"
 #include "host/terminal.h"
 #include "host/translation.h"
 
@@ -16,29 +14,30 @@ namespace {
 
 // Whether the file starts as a program of Windows does ("MZ"); a file that
 // cannot be read says so when it is opened.
-bool starts_as_a_windows_program(const std::filesystem::path& file) {
+bool starts_as_a_windows_program(const std::string& file) {
   char mark[2] = {};
-  std::ifstream in(file, std::ios::binary);
-  return !in.read(mark, sizeof mark) || (mark[0] == 'M' && mark[1] == 'Z');
+  host::input in;
+  size_t got = 0;
+  std::string error;
+  if (!in.open(file, &error) || !in.read_at(0, mark, sizeof mark, &got, &error) || got < sizeof mark) return true;
+  return mark[0] == 'M' && mark[1] == 'Z';
 }
 
 }  // namespace
 
 void open_named_archive(const std::string& archive) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::u8path(archive);
-  std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (error) fail(exit_usage, archive + ": " + error.message());
-  if (!std::filesystem::is_regular_file(status)) fail(exit_usage, archive + ": " + tr("not a file"));
-  uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) fail(exit_usage, archive + ": " + error.message());
+  std::string error;
+  host::file_status status;
+  if (!host::status_of(archive, &status, &error)) fail(exit_usage, archive + ": " + error);
+  if (status.kind != host::file_kind::file) fail(exit_usage, archive + ": " + tr("not a file"));
+  const uint64_t size = status.size;
   if (size == 0) fail(exit_usage, archive + ": " + not_a_quorvex_file(tr("it is empty")));
-  if (!starts_as_a_windows_program(file)) {
+  if (!starts_as_a_windows_program(archive)) {
     // Its length would be measured against four bytes that mean nothing.
     session.not_quorvex = tr("it is not a Windows program");
-    if (size <= static_cast<uintmax_t>(stub_size)) fail(exit_usage, archive + ": " + not_a_quorvex_file(session.not_quorvex));
+    if (size <= static_cast<uint64_t>(stub_size)) fail(exit_usage, archive + ": " + not_a_quorvex_file(session.not_quorvex));
   }
-  if (size <= static_cast<uintmax_t>(stub_size)) {
+  if (size <= static_cast<uint64_t>(stub_size)) {
     fail(exit_usage, archive + ": " + tr("no archive attached (nothing follows the first {0} bytes)", {std::to_string(stub_size)}));
   }
   install_platform(&cli_file_layer, &cli_user_front);

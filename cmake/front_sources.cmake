@@ -30,18 +30,24 @@ endforeach()
 # host/extract_files.h), built with the tool.
 set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/posix/archive_formats.cpp
     host/posix/cp932_text.cpp host/posix/host_system.cpp host/posix/translation.cpp)
-set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/win32/archive_formats.cpp
-    host/win32/cp932_text.cpp host/win32/host_system.cpp host/win32/translation.cpp)
+set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/carried_catalog.cpp
+    host/archive_formats_absent.cpp host/win32/cp932_text.cpp host/win32/host_system.cpp host/win32/translation.cpp)
+# The page's (make web): its files are the worker's file table, its
+# terminal the page, its catalog carried as on Windows.
+set(QUORVEX_WEB_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/carried_catalog.cpp
+    host/archive_formats_absent.cpp host/web/cp932_text.cpp host/web/extract_files.cpp host/web/host_system.cpp host/web/terminal.cpp
+    host/web/translation.cpp)
 set(QUORVEX_CLI_POSIX_SOURCES host/posix/terminal.cpp host/posix/extract_files.cpp)
 set(QUORVEX_CLI_WIN32_SOURCES host/win32/terminal.cpp host/win32/extract_files.cpp)
-foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_CLI_POSIX_SOURCES QUORVEX_CLI_WIN32_SOURCES)
+foreach(list QUORVEX_POSIX_HOST_SOURCES QUORVEX_WIN32_HOST_SOURCES QUORVEX_WEB_HOST_SOURCES QUORVEX_CLI_POSIX_SOURCES
+             QUORVEX_CLI_WIN32_SOURCES)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_lists.cmake)
-quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;pack/encoder;cli;host;host/posix;host/win32" ${QUORVEX_PACK_SOURCES}
+quorvex_check_listed(${PROJECT_SOURCE_DIR} "pack;pack/encoder;cli;host;host/posix;host/win32;host/web" ${QUORVEX_PACK_SOURCES}
                      ${QUORVEX_CLI_SOURCES} ${QUORVEX_CLI_POSIX_SOURCES} ${QUORVEX_CLI_WIN32_SOURCES} ${QUORVEX_CLI_MAIN}
-                     ${QUORVEX_POSIX_HOST_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES})
+                     ${QUORVEX_POSIX_HOST_SOURCES} ${QUORVEX_WIN32_HOST_SOURCES} ${QUORVEX_WEB_HOST_SOURCES})
 
 # The version `quorvex --version` tells, from project(VERSION).
 set_source_files_properties(${PROJECT_SOURCE_DIR}/cli/version.cpp PROPERTIES
@@ -58,4 +64,22 @@ function(quorvex_carry_stub target stub)
       COMMENT "Carrying the built stub"
       VERBATIM)
   target_sources(${target} PRIVATE ${source})
+endfunction()
+
+# quorvex_carry_catalog(TARGET): TARGET carries po/ja.po made into a catalog
+# by msgfmt (host/carried_catalog.h), for a system without gettext.
+function(quorvex_carry_catalog target)
+  find_program(QUORVEX_MSGFMT msgfmt REQUIRED)
+  set(catalog ${CMAKE_BINARY_DIR}/locale/ja/quorvex.mo)
+  add_custom_command(OUTPUT ${catalog}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/ja
+      COMMAND ${QUORVEX_MSGFMT} --check -o ${catalog} ${PROJECT_SOURCE_DIR}/po/ja.po
+      DEPENDS ${PROJECT_SOURCE_DIR}/po/ja.po
+      VERBATIM)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
+      COMMAND ${CMAKE_COMMAND} -DCATALOG=${catalog} -DLANGUAGE=ja -DOUTPUT=${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
+              -P ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
+      DEPENDS ${catalog} ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
+      VERBATIM)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp)
 endfunction()

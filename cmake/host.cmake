@@ -91,6 +91,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/quorvex.bash DESTINATION ${CMAKE_
 install(FILES ${PROJECT_SOURCE_DIR}/completion/_quorvex DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/package/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The offline page of the web build (make web), which the package carries:
+# cmake --install of a tree without it leaves it out.
+install(FILES ${PROJECT_SOURCE_DIR}/build/web/quorvex.html DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvex OPTIONAL)
 
 # make package: quorvex_VERSION_amd64.deb, the installed files under /usr,
 # stripped, checked by lintian (scripts/check-package). Its dependencies are

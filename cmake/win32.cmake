@@ -23,21 +23,8 @@ target_compile_options(quorvex_win32 PRIVATE ${QUORVEX_LOGIC_FLAGS} ${QUORVEX_ST
 add_library(quorvex_host_win32 STATIC ${QUORVEX_WIN32_HOST_SOURCES})
 target_include_directories(quorvex_host_win32 PUBLIC ${PROJECT_SOURCE_DIR})
 
-# The tool's Japanese texts: po/ja.po made into a catalog by msgfmt, which
-# the tool carries (host/win32/translation.cpp).
-find_program(QUORVEX_MSGFMT msgfmt REQUIRED)
-set(catalog ${CMAKE_BINARY_DIR}/locale/ja/quorvex.mo)
-add_custom_command(OUTPUT ${catalog}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/ja
-    COMMAND ${QUORVEX_MSGFMT} --check -o ${catalog} ${PROJECT_SOURCE_DIR}/po/ja.po
-    DEPENDS ${PROJECT_SOURCE_DIR}/po/ja.po
-    VERBATIM)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
-    COMMAND ${CMAKE_COMMAND} -DCATALOG=${catalog} -DLANGUAGE=ja -DOUTPUT=${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp
-            -P ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
-    DEPENDS ${catalog} ${PROJECT_SOURCE_DIR}/cmake/carry_catalog.cmake
-    VERBATIM)
-target_sources(quorvex_host_win32 PRIVATE ${CMAKE_BINARY_DIR}/carried_catalog_ja.cpp)
+# The tool's Japanese texts, carried (host/win32/translation.cpp).
+quorvex_carry_catalog(quorvex_host_win32)
 target_compile_options(quorvex_host_win32 PRIVATE -Wall -Wextra)
 
 # The same sources also build as the stub's 64-bit twin (preset win64), which

@@ -10,6 +10,76 @@
 namespace {
 
 
+// Moving each mover forward costs less than the counting sort and the merge
+// of sort_many_movers up to this many movers, and where the counts are
+// large: then most counts grow a little at a time and their entries move
+// only a few places. The counting sort pays off in an entry's first
+// rebuilds, before its counts total 5 * 512 (2048 symbols counted).
+constexpr int32_t few_movers = 32;
+constexpr int32_t early_total = 5 * code_symbols;
+
+// The sort when many entries move (an entry's first rebuilds, where most
+// counts have just grown from 1): moving each one forward entry by entry
+// would cost a time that grows with the square of their number. The entries
+// that stay (each no heavier than every entry before it) are in order
+// already; the movers are put in order by a counting sort, heaviest first
+// and each weight in list order, and the two are merged, an entry that
+// stood earlier going first among equal weights: the same stable order.
+// The joins' arrays serve as room; the joins fill them anew. False, with
+// nothing changed, when the movers' weights span more than the room.
+bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16_t* mover_at, int32_t movers) {
+  int32_t* list_weight = w->weights_behind_sentinels + 2;
+  int32_t lightest = INT32_MAX, heaviest = 0;
+  for (int32_t m = 0; m < movers; ++m) {
+    int32_t weight = list_weight[mover_at[m]];
+    lightest = weight < lightest ? weight : lightest;
+    heaviest = weight > heaviest ? weight : heaviest;
+  }
+  int16_t* const first_of_weight = w->child;  // by heaviest - weight
+  constexpr int32_t weight_room = sizeof w->child / sizeof w->child[0];
+  if (heaviest - lightest >= weight_room) return false;
+  int32_t weights = heaviest - lightest + 1;
+  memset(first_of_weight, 0, static_cast<size_t>(weights) * sizeof *first_of_weight);
+  for (int32_t m = 0; m < movers; ++m) ++first_of_weight[heaviest - list_weight[mover_at[m]]];
+  int32_t placed = 0;
+  for (int32_t k = 0; k < weights; ++k) {
+    int32_t count = first_of_weight[k];
+    first_of_weight[k] = static_cast<int16_t>(placed);
+    placed += count;
+  }
+  int16_t* const sorted_movers = w->run_first;  // their list positions
+  for (int32_t m = 0; m < movers; ++m) {
+    int32_t p = mover_at[m];
+    sorted_movers[first_of_weight[heaviest - list_weight[p]]++] = static_cast<int16_t>(p);
+  }
+
+  int32_t* const merged_weight = w->joined_weight;
+  int16_t* const merged_symbol = w->run_end;
+  int32_t stayer = 0, passed_movers = 0, next_sorted = 0;
+  // The next stayer's position: past the movers' positions.
+  while (passed_movers < movers && mover_at[passed_movers] == stayer) ++passed_movers, ++stayer;
+  for (int32_t k = 0; k < code_symbols; ++k) {
+    bool take_stayer = next_sorted == movers;
+    if (!take_stayer && stayer < code_symbols) {
+      int32_t mover = sorted_movers[next_sorted];
+      take_stayer = list_weight[stayer] > list_weight[mover] ||
+                    (list_weight[stayer] == list_weight[mover] && stayer < mover);
+    }
+    int32_t from = take_stayer ? stayer : sorted_movers[next_sorted];
+    merged_weight[k] = list_weight[from];
+    merged_symbol[k] = leaf_list[from];
+    if (take_stayer) {
+      ++stayer;
+      while (passed_movers < movers && mover_at[passed_movers] == stayer) ++passed_movers, ++stayer;
+    } else {
+      ++next_sorted;
+    }
+  }
+  memcpy(list_weight, merged_weight, code_symbols * sizeof *list_weight);
+  memcpy(leaf_list, merged_symbol, code_symbols * sizeof *leaf_list);
+  return true;
+}
+
 // A stable sort by descending weight of a list that the previous rebuild left
 // sorted by the counts of then: only symbols whose counts grew can stand
 // behind a lighter entry, and they move forward past the lighter entries
@@ -22,13 +92,16 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
   list_weight[-1] = list_weight[-2] = INT32_MAX;
   int32_t movers = 0;
   int32_t lowest = INT32_MAX;
+  int32_t total = 0;  // below 2^31 (list_model)
   for (int32_t p = 0; p < code_symbols; ++p) {
     int32_t weight = frequency_table[leaf_list[p]];
     list_weight[p] = weight;
+    total += weight;
     mover_at[movers] = static_cast<int16_t>(p);
     movers += weight > lowest;
     lowest = weight < lowest ? weight : lowest;
   }
+  if (movers > few_movers && total < early_total && sort_many_movers(leaf_list, w, mover_at, movers)) return;
   // Moving an entry shifts only entries before it: the later ones still
   // stand where they were found.
   for (int32_t m = 0; m < movers; ++m) {

@@ -1,7 +1,5 @@
 #include "pack/coding_pool.h"
 
-#include <algorithm>
-#include <optional>
 
 #include "pack/input_file.h"
 
@@ -10,8 +8,9 @@ namespace quorvex::pack {
 namespace {
 
 // The largest file coded during the walk: its coded bytes, which may be as
-// many, are held whole until the writer reaches it.
+// many, are held whole until the writer reaches it. A file of one segment.
 constexpr uint64_t walk_file_limit = uint64_t{1} << 20;
+static_assert(walk_file_limit <= segment_bytes, "a file coded during the walk is coded whole");
 
 // A writer that has caught up with the threads waits until about this many
 // files more are coded: a wake-up is a system call, and a small file's
@@ -23,9 +22,19 @@ constexpr unsigned progress_interval = 100;
 
 }  // namespace
 
-coding_pool::coding_pool(level effort, int jobs, size_t budget) : effort_(effort), budget_(budget) {
+coding_pool::coding_pool(level effort, int jobs, size_t budget)
+    : effort_(effort),
+      budget_(budget),
+      parse_threads_(std::clamp<size_t>(parse_budget / parse_memory(effort), 1, static_cast<size_t>(std::max(jobs, 1)))),
+      // Room for a parsing thread to take the next segment while the one
+      // before it is still parsed elsewhere.
+      parse_ahead_(parse_threads_ + 1) {
   try {
-    for (int t = 0; t < std::max(jobs, 1); ++t) threads_.push_back(std::make_unique<host::thread>([this] { work(); }));
+    // Without threads (jobs 0) the writer codes each file itself.
+    for (int t = 0; t < jobs; ++t) {
+      bool may_parse = static_cast<size_t>(t) < parse_threads_;
+      threads_.push_back(std::make_unique<host::thread>([this, may_parse] { work(may_parse); }));
+    }
   } catch (...) {
     stop();
     throw;
@@ -51,6 +60,16 @@ coding_pool::job& coding_pool::new_job(const tree_entry& file) {
   added.stored_in = file.stored_in;
   added.stored_at = file.stored_at;
   added.size = file.size;
+  if (file.size > segment_bytes) {
+    added.parts = std::make_unique<segments>();
+    segments& parts = *added.parts;
+    parts.count = segments_of(file.size);
+    if (takes_surveys(effort_)) {
+      parts.counts.resize(static_cast<size_t>(parts.count));
+    } else {
+      parts.next_survey = parts.surveyed = parts.count;
+    }
+  }
   return added;
 }
 
@@ -85,35 +104,79 @@ void coding_pool::start(const std::vector<tree_entry>& entries) {
   more_work_.notify_all();
 }
 
-void coding_pool::work() {
+void coding_pool::work(bool may_parse) {
   // Made with the first file: a thread that gets none costs nothing.
   std::optional<entry_encoder> encoder;
   std::optional<entry_window> window;
   for (;;) {
-    job* file;
+    task next;
     {
       host::hold lock(mutex_);
-      // During the walk only within the budget: nothing is taken off yet.
-      while (!stopping_ && !(next_ < queue_.size() && (started_ || held_ < budget_))) {
-        if (started_) return;  // every file is taken
+      while (!stopping_ && !take_task(next, may_parse)) {
+        if (started_ && next_ >= queue_.size()) return;  // every file is taken
         ++idle_;
         more_work_.wait(mutex_);
         --idle_;
       }
       if (stopping_) return;
-      file = queue_[next_++];
-      file->taken = true;
-      file->during_walk = !started_;
     }
     if (!encoder) {
       encoder.emplace(effort_);
       window.emplace(encoder->window_capacity());
     }
     try {
-      code(*file, *encoder, *window);
+      switch (next.kind) {
+        case task::whole:
+          code(*next.file, *encoder, *window);
+          break;
+        case task::survey:
+          survey(*next.file, next.segment, *encoder, *window);
+          break;
+        case task::parse:
+          parse(*next.file, next.segment, *encoder, *window);
+          break;
+      }
     } catch (const stopped&) {
       return;
     }
+  }
+}
+
+bool coding_pool::take_task(task& next, bool may_parse) {
+  // During the walk only within the budget: nothing is taken off yet.
+  while (next_ < queue_.size() && (started_ || held_ < budget_)) {
+    job* file = queue_[next_];
+    file->taken = true;
+    if (!file->parts) {
+      ++next_;
+      file->during_walk = !started_;
+      next = {task::whole, file, 0};
+      return true;
+    }
+    segments& parts = *file->parts;
+    if (file->done) {  // it failed: nothing more of it is coded
+      ++next_;
+      continue;
+    }
+    if (parts.next_survey < parts.count) {
+      next = {task::survey, file, parts.next_survey++};
+      return true;
+    }
+    // The parses need every survey, and stay within reach of the coding.
+    if (!may_parse || parts.surveyed < parts.count || parts.next_parse >= parts.next_code + parse_ahead_) return false;
+    next = {task::parse, file, parts.next_parse++};
+    if (parts.next_parse == parts.count) ++next_;
+    return true;
+  }
+  return false;
+}
+
+void coding_pool::open_window(const job& file, entry_window& window, std::optional<input_file>& input) {
+  if (file.stored_in) {
+    window.open_part(*file.stored_in, file.source, file.stored_at, file.size);
+  } else {
+    input.emplace(file.source);
+    window.open(input->file(), file.source, file.size);
   }
 }
 
@@ -121,12 +184,7 @@ void coding_pool::code(job& file, entry_encoder& encoder, entry_window& window) 
   std::exception_ptr failure;
   try {
     std::optional<input_file> input;
-    if (file.stored_in) {
-      window.open_part(*file.stored_in, file.source, file.stored_at, file.size);
-    } else {
-      input.emplace(file.source);
-      window.open(input->file(), file.source, file.size);
-    }
+    open_window(file, window, input);
     uint64_t counted = 0;
     encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
       parsed_ += parsed - counted;
@@ -148,11 +206,126 @@ void coding_pool::code(job& file, entry_encoder& encoder, entry_window& window) 
   if (wake) more_coded_.notify_all();
 }
 
+void coding_pool::survey(job& file, uint64_t segment, entry_encoder& encoder, entry_window& window) {
+  symbol_counts counts;
+  try {
+    std::optional<input_file> input;
+    open_window(file, window, input);
+    encoder.survey(window, segment, counts);
+  } catch (...) {
+    fail(file, std::current_exception());
+    return;
+  }
+  bool wake = false;
+  {
+    host::hold lock(mutex_);
+    segments& parts = *file.parts;
+    parts.counts[static_cast<size_t>(segment)] = counts;
+    if (++parts.surveyed == parts.count) {
+      parts.counts = running_counts(parts.counts);
+      wake = idle_ > 0;
+    }
+  }
+  if (wake) more_work_.notify_all();
+}
+
+void coding_pool::parse(job& file, uint64_t segment, entry_encoder& encoder, entry_window& window) {
+  // The counts stay as they are once every survey is in, before any parse
+  // is taken.
+  segments& parts = *file.parts;
+  std::vector<lz_token> tokens;
+  {
+    host::hold lock(mutex_);
+    if (!spare_tokens_.empty()) {
+      tokens.swap(spare_tokens_.back());
+      spare_tokens_.pop_back();
+    }
+  }
+  // A token per byte at most: no copies while it grows, and only the pages
+  // used are touched.
+  tokens.reserve(static_cast<size_t>(segment_bytes));
+  try {
+    std::optional<input_file> input;
+    open_window(file, window, input);
+    encoder.parse(window, segment, parts.counts, [&](const std::vector<lz_token>& piece) {
+      tokens.insert(tokens.end(), piece.begin(), piece.end());
+    });
+  } catch (...) {
+    fail(file, std::current_exception());
+    return;
+  }
+  parsed_ += std::min(segment_bytes, file.size - segment * segment_bytes);
+  {
+    host::hold lock(mutex_);
+    if (file.done) return;
+    parts.parsed.emplace(segment, std::move(tokens));
+    if (parts.coding || segment != parts.next_code) return;  // coded by whoever codes the one before
+    parts.coding = true;
+  }
+  code_in_order(file);
+}
+
+void coding_pool::code_in_order(job& file) {
+  segments& parts = *file.parts;
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    std::vector<lz_token> tokens;
+    bool last;
+    {
+      host::hold lock(mutex_);
+      auto next = parts.parsed.find(parts.next_code);
+      if (file.done || next == parts.parsed.end()) {
+        parts.coding = false;
+        return;
+      }
+      tokens = std::move(next->second);
+      parts.parsed.erase(next);
+      last = parts.next_code + 1 == parts.count;
+    }
+    bytes.clear();
+    parts.coder.code(tokens, bytes);
+    if (last) parts.coder.finish(bytes);
+    hand_on(file, bytes);
+    bool wake_threads;
+    bool wake_writer = false;
+    {
+      host::hold lock(mutex_);
+      tokens.clear();
+      if (spare_tokens_.size() < parse_threads_) spare_tokens_.push_back(std::move(tokens));
+      ++parts.next_code;  // room for one more parse ahead
+      wake_threads = idle_ > 0;
+      if (last) {
+        file.done = true;
+        wake_writer = writer_waits_for(file);
+      }
+    }
+    if (wake_threads) more_work_.notify_all();
+    if (wake_writer) more_coded_.notify_all();
+    if (last) return;
+  }
+}
+
+void coding_pool::fail(job& file, std::exception_ptr failure) {
+  bool wake_writer;
+  bool wake_threads;
+  {
+    host::hold lock(mutex_);
+    if (!file.failure) file.failure = failure;
+    file.done = true;
+    wake_writer = writer_waits_for(file);
+    wake_threads = idle_ > 0;
+  }
+  if (wake_writer) more_coded_.notify_all();
+  if (wake_threads) more_work_.notify_all();
+}
+
 void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
   {
     host::hold lock(mutex_);
-    // The file the writer is at never waits: it is what frees the room.
-    while (!stopping_ && !file.during_walk && &file != head_ && held_ >= budget_) {
+    // The file the writer is at waits only for its own bytes to go out:
+    // what the others hold is freed only after it.
+    auto full = [&] { return &file == head_ ? file.held >= budget_ : held_ >= budget_; };
+    while (!stopping_ && !file.during_walk && full()) {
       if (writer_waiting_) more_coded_.notify_all();  // it waits for more, and there is plenty
       ++waiting_for_room_;
       room_.wait(mutex_);
@@ -161,6 +334,7 @@ void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
     if (stopping_) throw stopped();
     if (bytes.empty()) return;
     held_ += bytes.size();
+    file.held += bytes.size();
     file.chunks.push_back(std::move(bytes));
   }
   bytes.clear();
@@ -177,8 +351,30 @@ const coding_pool::job* coding_pool::last_in_progress(size_t index) const {
   return last;
 }
 
+void coding_pool::code_here(const job& file, const std::function<void(const std::vector<uint8_t>&)>& take,
+                            const std::function<void(uint64_t parsed)>& progress) {
+  if (!own_encoder_) {
+    own_encoder_.emplace(effort_);
+    own_window_.emplace(own_encoder_->window_capacity());
+  }
+  std::optional<input_file> input;
+  open_window(file, *own_window_, input);
+  uint64_t counted = 0;
+  own_encoder_->encode(*own_window_, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
+    parsed_ += parsed - counted;
+    counted = parsed;
+    if (!bytes.empty()) take(bytes);
+    bytes.clear();
+    progress(parsed_.load());
+  });
+}
+
 void coding_pool::drain(size_t index, const std::function<void(const std::vector<uint8_t>&)>& take,
                         const std::function<void(uint64_t parsed)>& progress) {
+  if (threads_.empty()) {
+    code_here(*job_of_[index], take, progress);
+    return;
+  }
   mutex_.lock();
   job& file = *job_of_[index];
   head_ = &file;
@@ -188,6 +384,7 @@ void coding_pool::drain(size_t index, const std::function<void(const std::vector
       std::vector<uint8_t> chunk = std::move(file.chunks.front());
       file.chunks.pop_front();
       held_ -= chunk.size();
+      file.held -= chunk.size();
       bool wake = waiting_for_room_ > 0;
       mutex_.unlock();  // what take or progress throws leaves it free
       if (wake) room_.notify_all();

@@ -3,8 +3,12 @@
 // whatever thread codes it, whatever came before and whenever it is coded.
 // The threads start with the walk: they code the small files it finds as it
 // goes; once the walk is done, every file not yet taken, in archive order.
-// The writer takes the coded bytes in the order of the entries while the
-// threads code the next ones, ahead of it within a bounded amount of memory.
+// A file of several segments (encoder.h) is shared out a segment at a time:
+// every segment's survey, then every segment's parse, each on any thread;
+// the thread that parses the segment next in order codes it and the parsed
+// ones after it. The writer takes the coded bytes in the order of the
+// entries while the threads code the next ones, ahead of it within a bounded
+// amount of memory.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -13,12 +17,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host_system.h"
 #include "pack/encoder/encoder.h"
 #include "pack/entry_window.h"
+#include "pack/input_file.h"
 #include "pack/tree_walk.h"
 
 namespace quorvex::pack {
@@ -29,8 +35,13 @@ class coding_pool {
   // coding ahead waits beyond this, and during the walk takes no more files.
   // (Each may hand on one more piece.)
   static constexpr size_t default_budget = size_t{16} << 20;
+  // The memory that the threads parsing segments of large files may hold
+  // together: at max, fewer of them than jobs.
+  static constexpr size_t parse_budget = size_t{96} << 20;
 
-  // Starts `jobs` threads (at least 1) that code files at `effort`.
+  // Starts `jobs` threads that code files at `effort`. With 0 it starts none
+  // (for a system without threads): each file is coded when the writer
+  // reaches it, on the writer's thread, into `take` as it comes.
   coding_pool(level effort, int jobs, size_t budget = default_budget);
   // Stops the threads; what they were coding is dropped.
   ~coding_pool();
@@ -56,25 +67,62 @@ class coding_pool {
   uint64_t parsed() const { return parsed_.load(); }
 
  private:
+  // The segments of a file of several, as the threads go through them.
+  struct segments {
+    uint64_t count = 0;
+    uint64_t next_survey = 0;  // the next to take
+    uint64_t surveyed = 0;
+    // The surveys by segment; once all are in, their running counts.
+    std::vector<symbol_counts> counts;
+    uint64_t next_parse = 0;  // the next to take
+    uint64_t next_code = 0;
+    bool coding = false;  // a thread codes them in order
+    std::map<uint64_t, std::vector<lz_token>> parsed;  // not yet coded
+    token_coder coder;
+  };
   struct job {
     std::string source;
     const host::input* stored_in = nullptr;  // see tree_entry
     uint64_t stored_at = 0;
     uint64_t size = 0;
     std::deque<std::vector<uint8_t>> chunks;  // coded, not yet taken
+    size_t held = 0;                          // their bytes
     bool taken = false;
     // Taken during the walk: small, so it is coded to its end without
     // waiting for room (it cannot wait for a writer that has not begun).
     bool during_walk = false;
     bool done = false;
     std::exception_ptr failure;
+    std::unique_ptr<segments> parts;  // none for a file of one segment
+  };
+  // What a thread does next: code a whole file, or survey or parse one
+  // segment of a file.
+  struct task {
+    enum { whole, survey, parse } kind = whole;
+    job* file = nullptr;
+    uint64_t segment = 0;
   };
   struct stopped {};
 
   job& new_job(const tree_entry& file);
   void stop();
-  void work();
+  void work(bool may_parse);
+  // The next task, if any is free; under the lock.
+  bool take_task(task& next, bool may_parse);
+  // The file's bytes in `window`: from the scratch file an archive's entry
+  // was stored in, else from its own file, which `input` then holds open.
+  void open_window(const job& file, entry_window& window, std::optional<input_file>& input);
   void code(job& file, entry_encoder& encoder, entry_window& window);
+  // Without threads: codes `file` on the writer's thread.
+  void code_here(const job& file, const std::function<void(const std::vector<uint8_t>&)>& take,
+                 const std::function<void(uint64_t parsed)>& progress);
+  void survey(job& file, uint64_t segment, entry_encoder& encoder, entry_window& window);
+  void parse(job& file, uint64_t segment, entry_encoder& encoder, entry_window& window);
+  // Codes the file's parsed segments from the next in order on, as long as
+  // they are there.
+  void code_in_order(job& file);
+  // Ends the file's coding with `failure`, which the writer rethrows.
+  void fail(job& file, std::exception_ptr failure);
   // Adds coded bytes of `file`, waiting while too much is held ahead of the
   // writer; throws stopped once the pool stops.
   void hand_on(job& file, std::vector<uint8_t>& bytes);
@@ -86,6 +134,13 @@ class coding_pool {
 
   level effort_;
   size_t budget_;
+  // Threads that parse segments, within the memory their parses take, and
+  // how many segments a file's parses may run ahead of its coding.
+  size_t parse_threads_;
+  uint64_t parse_ahead_;
+  // Buffers of tokens whose segments are coded, for the next parses: a
+  // segment's tokens are as many as its bytes at most.
+  std::vector<std::vector<lz_token>> spare_tokens_;
   std::deque<job> jobs_;  // every file's, where they stay put
   std::map<std::vector<std::string>, job*> found_;  // the walk's, by archive name
   std::vector<job*> queue_;  // to take in this order, from next_ on
@@ -108,6 +163,9 @@ class coding_pool {
   size_t waiting_for_room_ = 0;  // threads on room_
   std::atomic<uint64_t> parsed_{0};
   std::vector<std::unique_ptr<host::thread>> threads_;
+  // The writer's own, without threads.
+  std::optional<entry_encoder> own_encoder_;
+  std::optional<entry_window> own_window_;
 };
 
 }  // namespace quorvex::pack

@@ -23,7 +23,8 @@ struct maker_options {
   level effort = level::normal;
   std::optional<uint64_t> fixed_time;        // FILETIME of every entry's three times
   std::vector<std::string> excludes;
-  int jobs = 1;                              // threads that code files at once
+  int jobs = 1;                              // threads that code files at once; 0: none, the
+                                             // maker's own codes each file (coding_pool)
 };
 
 struct maker_result {

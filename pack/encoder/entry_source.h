@@ -4,6 +4,7 @@
 // reach of a match behind the parse and what it looks at ahead
 // (pack/entry_window.h), so that memory stays bounded whatever the size.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,6 +51,36 @@ class memory_entry final : public entry_source {
   void reach(uint64_t, size_t) override {}
   void rewind() override {}
   size_t stride() const override { return static_cast<size_t>(view_.size); }
+};
+
+// One segment of an entry, seen as an entry of its own: from as far before
+// the segment as a match reaches (positions that the finders enter and the
+// parses never take) to the segment's end, where every match stops.
+class segment_source final : public entry_source {
+ public:
+  segment_source(entry_source& entry, uint64_t start, uint64_t end)
+      : entry_(entry), start_(start), base_(start - std::min<uint64_t>(start, farthest_match_distance)), end_(end) {
+    view_ = {entry.view().bytes, 0, 0, end - base_};
+  }
+  // Where the segment's own bytes begin in this view.
+  size_t first() const { return static_cast<size_t>(start_ - base_); }
+  void reach(uint64_t pos, size_t ahead) override {
+    uint64_t at = base_ + pos;
+    entry_.reach(at, static_cast<size_t>(std::min<uint64_t>(ahead, end_ - std::min(at, end_))));
+    const entry_view& whole = entry_.view();
+    uint64_t first = std::max(whole.first, base_);
+    view_.bytes = whole.at(first);
+    view_.first = first - base_;
+    view_.end = std::min(whole.end, end_) - base_;
+  }
+  void rewind() override {}
+  size_t stride() const override { return entry_.stride(); }
+
+ private:
+  entry_source& entry_;
+  uint64_t start_;
+  uint64_t base_;
+  uint64_t end_;
 };
 
 }  // namespace quorvex::pack

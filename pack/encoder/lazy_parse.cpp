@@ -14,6 +14,11 @@ void lazy_parser::start(const entry_view* view, const lazy_limits& limits) {
   done_ = false;
 }
 
+void lazy_parser::enter_before(size_t from) {
+  for (size_t pos = pos_; pos < from; ++pos) finder_.insert(pos);
+  pos_ = std::max(pos_, from);
+}
+
 void lazy_parser::parse(size_t stop, std::vector<lz_token>& tokens) {
   size_t pos = pos_;
   while (pos < size_ && pos < stop) {

@@ -25,10 +25,31 @@ class lazy_parser {
 
   // Starts an entry seen through `view`.
   void start(const entry_view* view, const lazy_limits& limits);
+  // Enters the positions before `from` for matches to reach and goes on from
+  // there; the view must show them.
+  void enter_before(size_t from);
   // Parses on until position `stop` (or the end) is passed, adding the
   // tokens to `tokens`; the view must show up to parse_lookahead bytes after
   // `stop`.
   void parse(size_t stop, std::vector<lz_token>& tokens);
+  // The whole parse of the entry `source` shows from `from` on (the
+  // positions before it entered for matches to reach), handed to `take` a
+  // stride of the source, or `most` bytes, at a time.
+  template <typename Take>
+  void run(entry_source& source, size_t from, const lazy_limits& limits, std::vector<lz_token>& tokens, Take&& take,
+           size_t most = SIZE_MAX) {
+    start(&source.view(), limits);
+    size_t stride = std::min(source.stride(), most);
+    if (from > 0) source.reach(from, stride + parse_lookahead);
+    enter_before(from);
+    while (!done()) {
+      size_t pos = position();
+      source.reach(pos, stride + parse_lookahead);
+      tokens.clear();
+      parse(pos + stride, tokens);
+      take(tokens);
+    }
+  }
   // Where the next token starts; the entry's size once all are out.
   size_t position() const { return done_ ? size_ : pos_; }
   bool done() const { return done_; }

@@ -25,17 +25,17 @@ struct cost_limits {
   // a byte makes every symbol count a piece's start, rebuild points included.
   size_t piece;
   // 0: one parse, priced by the trees in force blended with the outlook.
-  // More: that many parses of each segment priced by the outlook alone, each
-  // outlook taken from the counts of the parse before (with a share of the
-  // code lengths those counts give, which the rounds vary); the smallest in
-  // bits is kept, and the next segment goes on from its models.
+  // More: that many parses of each stretch of the entry's segment priced by
+  // the outlook alone, each outlook taken from the counts of the parse before
+  // (with a share of the code lengths those counts give, which the rounds
+  // vary); the smallest in bits is kept, and the next stretch goes on from
+  // its models.
   int rounds = 0;
-  // A segment of the rounds: this many bytes, or fewer where its matches
-  // would pass `segment_matches`. The matches are kept for the rounds, 4
-  // bytes each, some 3 per byte at max, and 4 more bytes per position: this
-  // is what bounds the memory of a large entry.
-  size_t segment = size_t{6} << 20;
-  size_t segment_matches = size_t{12} << 20;
+  // A stretch of the rounds: the rest of the segment, or less where its
+  // matches would pass this many. The matches are kept for the rounds, 4
+  // bytes each, some 3 per byte at max, and 4 more bytes per position: with
+  // the segment, this is what bounds the memory of a parse.
+  size_t stretch_matches = size_t{4} << 20;
 };
 
 enum class parse_kind {
@@ -56,12 +56,28 @@ struct level_settings {
 
 constexpr size_t small_entry = size_t{1} << 20;
 
+// A larger entry is parsed in segments of this many bytes (the last one
+// shorter), each on its own: its matches reach back into the bytes before it
+// but end within it, and its prices start from the quick lazy parse's counts
+// of the segments before it, never from their parse. So the segments are
+// parsed on any thread in any order, and then coded in order with the true
+// adaptive codes, the same bytes whatever the threads. Measured on the
+// corpus against one parse of each whole entry: 0.04% larger at normal,
+// 0.24% at max (whose rounds gain most on a whole entry), nothing at fast;
+// segments of 2 MiB halve the cost and double the memory of a parse at max.
+constexpr uint64_t segment_bytes = uint64_t{1} << 20;
+
+// The segments of an entry of `size` bytes; an empty entry has one.
+inline uint64_t segments_of(uint64_t size) {
+  return size <= segment_bytes ? 1 : (size + segment_bytes - 1) / segment_bytes;
+}
+
 // Measured on the corpus:
 // - fast: 2-byte matches pay off only near.
 // - normal: one cost-based pass with a shallow search packs smaller than the
 //   lazy parse at any search depth, in the time gzip -9 takes.
 // - max: a deeper search, other distances from the hash chain, and four
-//   parses of each segment, the first priced as at normal, each next by the
+//   parses of each stretch, the first priced as at normal, each next by the
 //   counts of the one before, the smallest kept: within 0.03% of ten rounds
 //   of a search twice as deep, in about two and a half times normal's time.
 //   Each round costs 0.05% (three rounds) to 0.1% (two); each step of the

@@ -34,7 +34,8 @@ inline uint32_t packed_step(uint32_t length, uint32_t value) { return length | v
 piece_parser::piece_parser()
     : state_(fresh_models()), trial_(fresh_models()), segment_start_(fresh_models()), chosen_(fresh_models()) {}
 
-void piece_parser::start(entry_source& source, match_finder& finder, const cost_limits& limits) {
+void piece_parser::start(entry_source& source, match_finder& finder, const cost_limits& limits, size_t from,
+                         const symbol_models& begin) {
   source_ = &source;
   finder_ = &finder;
   limits_ = limits;
@@ -42,8 +43,10 @@ void piece_parser::start(entry_source& source, match_finder& finder, const cost_
   nice_length_ = std::clamp<uint32_t>(limits.nice_length, 3, longest_match_length);
   size_ = static_cast<size_t>(source.view().size);
   finder.start(&source.view(), nice_length_, limits.depth, limits.chain);
-  reset_models(*state_);
-  pos_ = 0;
+  if (from > 0) source.reach(from, limits_.piece + parse_lookahead);
+  for (size_t pos = 0; pos < from; ++pos) finder.skip(pos);
+  *state_ = begin;
+  pos_ = from;
 }
 
 // Looks for matches at every position from `start` to `stop`, except inside

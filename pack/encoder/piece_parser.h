@@ -26,8 +26,11 @@ class piece_parser {
   piece_parser(const piece_parser&) = delete;
   piece_parser& operator=(const piece_parser&) = delete;
 
-  // Starts the entry `source` shows, with `finder` for its matches.
-  void start(entry_source& source, match_finder& finder, const cost_limits& limits);
+  // Starts the entry `source` shows, with `finder` for its matches, from
+  // position `from` (the ones before are entered for matches to reach) and
+  // the models `begin`.
+  void start(entry_source& source, match_finder& finder, const cost_limits& limits, size_t from,
+             const symbol_models& begin);
   bool done() const { return pos_ >= size_; }
   size_t position() const { return pos_; }
 

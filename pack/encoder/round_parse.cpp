@@ -24,46 +24,47 @@ uint32_t length_share_after(int round) { return round % 2 == 0 ? bit_price : 0; 
 // is as good on large entries, worse on small ones.
 uint32_t outlook_share_in(int round) { return round == 0 ? bit_price / 2 : bit_price; }
 
-// The lazy parse's counts are kept every this many bytes, or at most this
-// many times.
-constexpr size_t lazy_counts_every = size_t{64} << 10;
-constexpr size_t most_lazy_counts = 256;
-
 }  // namespace
 
 round_parse::round_parse()
     : parser_(std::make_unique<piece_parser>()),
-      lazy_models_(fresh_models()),
+      begin_(fresh_models()),
       estimate_(fresh_models()),
       outlook_(std::make_unique<entry_outlook>()) {}
 
 round_parse::~round_parse() = default;
 
-void round_parse::run(entry_source& source, const cost_limits& limits, const lazy_limits& outlook_parse,
+void round_parse::survey(entry_source& source, size_t from, const lazy_limits& quick, symbol_counts& counts) {
+  // Counted a little at a time: the tokens are not kept.
+  constexpr size_t counted_at_once = size_t{64} << 10;
+  lazy_.run(
+      source, from, quick, tokens_, [&](const std::vector<lz_token>& tokens) { count_symbols(counts, tokens); },
+      counted_at_once);
+}
+
+void round_parse::run(entry_source& source, const cost_limits& limits, const lazy_limits& quick,
                       const token_sink& take) {
-  // The first outlook: the counts of a quick lazy parse of the whole entry,
-  // kept every so often for the rounds of a segment, which price by what the
-  // entry after it will count.
-  lazy_.start(&source.view(), outlook_parse);
-  reset_models(*lazy_models_);
-  size_t size = static_cast<size_t>(source.view().size);
-  size_t stride = source.stride();
-  if (limits.rounds > 0) stride = std::min(stride, std::max(lazy_counts_every, size / most_lazy_counts));
-  lazy_counts_.clear();
-  keep_lazy_counts(0);
-  while (!lazy_.done()) {
-    size_t pos = lazy_.position();
-    source.reach(pos, stride + parse_lookahead);
-    tokens_.clear();
-    lazy_.parse(pos + stride, tokens_);
-    count_symbols(*lazy_models_, tokens_);
-    if (limits.rounds > 0) keep_lazy_counts(lazy_.position());
-  }
-  price_by_counts(*lazy_models_, outlook_.get());
-  source.rewind();
+  symbol_counts none = {};
+  symbol_counts all = {};
+  survey(source, 0, quick, all);
+  run(source, 0, limits, {&none, &all, &all}, take);
+}
+
+void round_parse::run(entry_source& source, size_t from, const cost_limits& limits, const survey_marks& marks,
+                      const token_sink& take) {
+  from_ = from;
+  size_ = static_cast<size_t>(source.view().size);
+  marks_ = marks;
+  // The first outlook: the quick parse's counts of the whole entry. The
+  // parse starts from the models the quick parse's counts before it would
+  // build: the same for every segment whatever the parse of the others.
+  models_with(*marks.whole, *estimate_);
+  price_by_counts(*estimate_, outlook_.get());
+  models_with(*marks.before, *begin_);
+  if (begin_->symbol_count > 0) rebuild_models(*begin_);
 
   piece_parser& parser = *parser_;
-  parser.start(source, finder_, limits);
+  parser.start(source, finder_, limits, from, *begin_);
   if (limits.rounds == 0) {
     while (!parser.done()) {
       tokens_.clear();
@@ -73,14 +74,14 @@ void round_parse::run(entry_source& source, const cost_limits& limits, const laz
     return;
   }
   while (!parser.done()) {
-    size_t segment_start = parser.position();
-    parser.keep_segment(limits.segment, limits.segment_matches);
-    size_t segment_end = parser.segment_end();
+    size_t stretch_start = parser.position();
+    parser.keep_segment(size_ - stretch_start, limits.stretch_matches);
+    size_t stretch_end = parser.segment_end();
     // A token per byte at most: the room for two parses made at once.
-    tokens_.reserve(segment_end - segment_start);
-    best_.reserve(segment_end - segment_start);
-    // The models so far and the lazy parse's counts of the rest.
-    price_by_counts(whole_entry_estimate(parser.end_state(), segment_start), outlook_.get());
+    tokens_.reserve(stretch_end - stretch_start);
+    best_.reserve(stretch_end - stretch_start);
+    // The models so far and the quick parse's counts of the rest.
+    price_by_counts(whole_entry_estimate(parser.end_state(), stretch_start), outlook_.get());
     uint64_t best_bits = UINT64_MAX;
     for (int round = 0; round < limits.rounds; ++round) {
       tokens_.clear();
@@ -91,7 +92,7 @@ void round_parse::run(entry_source& source, const cost_limits& limits, const laz
         parser.choose_last_parse();
       }
       if (round + 1 == limits.rounds) break;
-      price_by_counts(whole_entry_estimate(parser.end_state(), segment_end), outlook_.get(),
+      price_by_counts(whole_entry_estimate(parser.end_state(), stretch_end), outlook_.get(),
                       length_share_after(round));
       if (parser.repeats_last_parse(*outlook_)) break;
     }
@@ -100,33 +101,29 @@ void round_parse::run(entry_source& source, const cost_limits& limits, const laz
   }
 }
 
-void round_parse::keep_lazy_counts(size_t pos) {
-  lazy_counts_.emplace_back();
-  lazy_counts& kept = lazy_counts_.back();
-  kept.position = pos;
-  std::copy(std::begin(lazy_models_->main.frequency_table), std::end(lazy_models_->main.frequency_table), kept.main);
-  std::copy(std::begin(lazy_models_->distance.frequency_table), std::end(lazy_models_->distance.frequency_table),
-            kept.distance);
-  kept.symbols = lazy_models_->symbol_count;
-}
-
 const symbol_models& round_parse::whole_entry_estimate(const symbol_models& so_far, size_t pos) {
-  // The last counts kept at or before `pos`; the last of all are the totals.
-  auto after = std::upper_bound(lazy_counts_.begin(), lazy_counts_.end(), pos,
-                                [](size_t p, const lazy_counts& kept) { return p < kept.position; });
-  const lazy_counts& at = *(after - 1);
-  const lazy_counts& total = lazy_counts_.back();
+  // The quick parse's counts up to `pos`, taken as even over the segment.
+  int64_t done = static_cast<int64_t>(pos - from_);
+  int64_t span = std::max<int64_t>(static_cast<int64_t>(size_ - from_), 1);
+  auto rest = [&](int32_t before, int32_t after, int32_t whole) {
+    int64_t at = before + (int64_t{after} - before) * done / span;
+    return static_cast<int32_t>(whole - at);
+  };
+  const symbol_counts& before = *marks_.before;
+  const symbol_counts& after = *marks_.after;
+  const symbol_counts& whole = *marks_.whole;
   *estimate_ = so_far;
   for (int32_t s = 0; s < code_symbols; ++s) {
-    estimate_->main.frequency_table[s] += total.main[s] - at.main[s];
-    estimate_->distance.frequency_table[s] += total.distance[s] - at.distance[s];
+    estimate_->main.frequency_table[s] += rest(before.main[s], after.main[s], whole.main[s]);
+    estimate_->distance.frequency_table[s] += rest(before.distance[s], after.distance[s], whole.distance[s]);
   }
-  estimate_->symbol_count += total.symbols - at.symbols;
+  estimate_->symbol_count += rest(before.symbols, after.symbols, whole.symbols);
   return *estimate_;
 }
 
 size_t window_needed(const cost_limits& limits) {
-  size_t ahead = limits.rounds > 0 ? std::max(limits.segment, limits.piece) : limits.piece;
+  // The rounds keep the rest of a segment at once.
+  size_t ahead = limits.rounds > 0 ? std::max(static_cast<size_t>(segment_bytes), limits.piece) : limits.piece;
   return farthest_match_distance + ahead + parse_lookahead;
 }
 

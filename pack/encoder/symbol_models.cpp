@@ -20,6 +20,15 @@ void reset_models(symbol_models& models) {
   models.symbol_count = 0;
 }
 
+void models_with(const symbol_counts& counts, symbol_models& models) {
+  reset_models(models);
+  for (int32_t s = 0; s < code_symbols; ++s) {
+    models.main.frequency_table[s] += counts.main[s];
+    models.distance.frequency_table[s] += counts.distance[s];
+  }
+  models.symbol_count = counts.symbols;
+}
+
 namespace {
 
 void rebuild_both(symbol_models& models) {

@@ -74,13 +74,27 @@ inline void step_models(symbol_models& models, const std::vector<lz_token>& toke
   step_models(models, tokens.data(), tokens.size());
 }
 
-// Counts the symbols of `tokens` and builds no tree: for prices by the
-// counts alone.
-inline void count_symbols(symbol_models& models, const std::vector<lz_token>& tokens) {
+// The symbols of a parse counted, without trees: what the quick parse tells
+// of a stretch of an entry, for prices by the counts alone.
+struct symbol_counts {
+  int32_t main[code_symbols];
+  int32_t distance[code_symbols];
+  int32_t symbols;
+};
+
+inline void count_symbols(symbol_counts& counts, const std::vector<lz_token>& tokens) {
   for (const lz_token& token : tokens) {
-    bool literal = token.is_literal();
-    count_symbol(models, literal ? token.value : length_symbol(token.length), literal ? -1 : distance_symbol(token.value));
+    if (token.is_literal()) {
+      ++counts.main[token.value];
+    } else {
+      ++counts.main[length_symbol(token.length)];
+      ++counts.distance[distance_symbol(token.value)];
+    }
   }
+  counts.symbols += static_cast<int32_t>(tokens.size());
 }
+
+// The models of a fresh entry with `counts` added, their trees not built.
+void models_with(const symbol_counts& counts, symbol_models& models);
 
 }  // namespace quorvex::pack

@@ -44,6 +44,16 @@ bool cp932_from_utf8(const char* utf8_text, int32_t length, byte_string* out) {
 }
 
 bool utf8_path_from_archive(const char* cp932_path, byte_string* out) {
+  // Code page 932 keeps the ASCII characters (0x5C and 0x7E included) where
+  // UTF-8 has them: most paths need no iconv at all, and an extraction asks
+  // for a few paths per file.
+  const char* ascii_end = cp932_path;
+  while (*ascii_end && static_cast<unsigned char>(*ascii_end) < 0x80) ++ascii_end;
+  if (*ascii_end == 0) {
+    text_clear(out);
+    for (const char* c = cp932_path; *c; ++c) text_append_byte(out, *c == '\\' ? '/' : *c);
+    return true;
+  }
   byte_string slashed = {};
   for (const char* p = cp932_path; *p;) {
     const char* next = cp932_char_next(p);

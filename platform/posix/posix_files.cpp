@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/filetime.h"
@@ -24,12 +26,54 @@ struct destination_root {
 };
 destination_root root;
 
+// The folders below the root that the last walk went through, held open
+// from one call to the next: files come folder by folder, and the next path
+// mostly goes through the same folders. A held folder is used only after
+// its name in the folder above is seen to be that very folder still
+// (fstatat without following, same device and inode; an inode stays taken
+// while it is held, so no other folder can have it): a folder moved away or
+// swapped for a link during the run ends the chain there, and the walk
+// opens from the folder above again, as if nothing had been held. Checking a
+// level costs one fstatat, where opening it costs an openat and a close.
+struct held_folder {
+  int fd;
+  dev_t device;
+  ino_t inode;
+  int32_t name_end;   // the folder's path (UTF-8) is held.names[0, name_end)
+  int32_t cp932_end;  // and its code page 932 text below the root is [0, cp932_end)
+};
+constexpr int32_t most_held = 64;  // deeper folders are walked without holding them
+struct held_chain {
+  byte_string names;  // the held folders' path below the root, UTF-8 with '/'
+  byte_string cp932;  // the same path as the logic names it
+  held_folder folder[most_held];
+  int32_t count;
+  // How many of the held folders the last call confirmed, when that call was
+  // a walk of find_path: the folder checks that the shared loop makes right
+  // after it, one prefix of the same path after the other, are answered from
+  // them. Every other call clears it. Such an answer may be out of date
+  // when the tree changes meanwhile; that changes at most which refusal the
+  // entry meets, as every call that makes or writes checks its folders again.
+  int32_t confirmed;
+};
+held_chain held;
+
+void drop_held_from(int32_t level) {
+  while (held.count > level) close(held.folder[--held.count].fd);
+  if (held.confirmed > level) held.confirmed = level;
+  int32_t end = level ? held.folder[level - 1].name_end : 0;
+  int32_t cp932_end = level ? held.folder[level - 1].cp932_end : 0;
+  if (held.names.length > end) text_truncate(&held.names, end);
+  if (held.cp932.length > cp932_end) text_truncate(&held.cp932, cp932_end);
+}
+
 // Where the calls for one path go: a folder descriptor and a name in it.
 // Outside the root that is the working folder and the whole UTF-8 path, as
-// the plain calls take it. Below the root the folders are opened one by one
-// from the root's descriptor with O_NOFOLLOW, and `confined` tells the call
-// not to follow the last component either: no symbolic link below the root
-// is followed, however the tree changes during the run.
+// the plain calls take it. Below the root the folders are reached one by one
+// from the root's descriptor with O_NOFOLLOW (or confirmed, when held), and
+// `confined` tells the call not to follow the last component either: no
+// symbolic link below the root is followed, however the tree changes during
+// the run.
 class path_at {
  public:
   path_at() = default;
@@ -45,9 +89,11 @@ class path_at {
   // that cannot be entered (missing, a file, a link) leaves its errno in
   // `error` for the calls that report it.
   bool find(const char* cp932_path) {
+    held.confirmed = 0;
     size_t root_length = static_cast<size_t>(root.text.length);
     confined = root.fd >= 0 && strncmp(cp932_path, text_c_str(&root.text), root_length) == 0 && cp932_path[root_length];
-    if (!utf8_path_from_archive(confined ? cp932_path + root_length : cp932_path, &utf8_)) {
+    const char* below = confined ? cp932_path + root_length : cp932_path;
+    if (!utf8_path_from_archive(below, &utf8_)) {
       fail(EILSEQ);
       error = EILSEQ;
       return false;
@@ -55,16 +101,30 @@ class path_at {
     name = text_c_str(&utf8_);
     if (!confined) return true;
     folder = root.fd;
+    // The code page 932 text of each folder is found by characters, where
+    // its separator is: the one before the same folder's '/' in UTF-8.
+    const char* cp932_at = below;
+    int32_t level = 0;
     // No byte of a UTF-8 character other than '/' itself is a '/'.
     for (char* slash; (slash = strchr(const_cast<char*>(name), '/')) != nullptr;) {
+      while (*cp932_at && *cp932_at != '\\' && *cp932_at != '/') cp932_at = cp932_char_next(cp932_at);
       *slash = 0;
-      if (!enter(name)) return false;
+      bool entered = enter(level, name, static_cast<int32_t>(slash - text_c_str(&utf8_)),
+                           static_cast<int32_t>(cp932_at - below), below);
+      *slash = '/';
+      if (!entered) return false;
+      ++level;
       name = slash + 1;
+      if (*cp932_at) ++cp932_at;
     }
+    walked_ = level;
     // The name check lets no ".." through; should one come, it goes nowhere.
     if (strcmp(name, "..") == 0) error = EPERM;
     return error == 0;
   }
+
+  // find_path's walk: its folders, as far as held, answer the next checks.
+  void confirm() { held.confirmed = walked_ < held.count ? walked_ : held.count; }
 
   int folder = AT_FDCWD;
   const char* name = nullptr;
@@ -72,7 +132,20 @@ class path_at {
   int error = 0;
 
  private:
-  bool enter(const char* component) {
+  // Goes into `component`, the folder at `level` below the root, whose path
+  // ends at `name_end` (UTF-8) and `cp932_end` (code page 932, in `below`).
+  bool enter(int32_t level, const char* component, int32_t name_end, int32_t cp932_end, const char* below) {
+    if (level < held.count && held.folder[level].name_end == name_end &&
+        memcmp(text_c_str(&held.names), text_c_str(&utf8_), static_cast<size_t>(name_end)) == 0) {
+      struct stat st;
+      const held_folder& h = held.folder[level];
+      if (fstatat(folder, component, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+          st.st_dev == h.device && st.st_ino == h.inode) {
+        folder = h.fd;
+        return true;
+      }
+    }
+    drop_held_from(level);
     int next = -1;
     if (strcmp(component, "..") == 0) {
       error = EPERM;
@@ -81,14 +154,43 @@ class path_at {
       if (next < 0) error = errno;
     }
     if (owned_) close(folder);
-    owned_ = next >= 0;
+    owned_ = false;
     folder = next;
-    return next >= 0;
+    if (next < 0) return false;
+    struct stat st;
+    if (level < most_held && held.count == level && fstat(next, &st) == 0) {
+      held.folder[level] = {next, st.st_dev, st.st_ino, name_end, cp932_end};
+      ++held.count;
+      text_truncate(&held.names, 0);
+      text_append(&held.names, text_c_str(&utf8_), name_end);
+      text_truncate(&held.cp932, 0);
+      text_append(&held.cp932, below, cp932_end);
+    } else {
+      owned_ = true;
+    }
+    return true;
   }
 
   byte_string utf8_ = {};
   bool owned_ = false;
+  int32_t walked_ = 0;
 };
+
+// A folder that the walk of the last find_path confirmed (below the root,
+// without a trailing backslash)?
+bool is_confirmed_folder(const char* path) {
+  if (held.confirmed == 0 || root.fd < 0) return false;
+  size_t root_length = static_cast<size_t>(root.text.length);
+  if (strncmp(path, text_c_str(&root.text), root_length) != 0) return false;
+  const char* below = path + root_length;
+  size_t length = strlen(below);
+  for (int32_t level = 0; level < held.confirmed; ++level) {
+    if (static_cast<size_t>(held.folder[level].cp932_end) == length) {
+      return memcmp(below, text_c_str(&held.cp932), length) == 0;
+    }
+  }
+  return false;
+}
 
 // The file open for reading (the archive, in a run): no entry replaces it.
 struct read_file_identity {
@@ -147,30 +249,69 @@ int refusal_for(const struct stat& st) {
 // may have hard links elsewhere, outside the destination too) or a symbolic
 // link is removed and the new file made with O_EXCL, as tar does, so that
 // what it shared its bytes with or pointed at stays as it is.
+// A new file below the root in one call, where the kernel has openat2: it
+// resolves the whole path from the root's descriptor, refusing a symbolic
+// link in any place (RESOLVE_NO_SYMLINKS) and any way out of the root
+// (RESOLVE_BENEATH), which is what the walk does a folder at a time. -1 when
+// it made nothing, for whatever reason: the walk then does it all as before,
+// with its own answers to what stands in the way.
+bool openat2_missing;
+int create_below_root_at_once(const char* path) {
+  if (openat2_missing || root.fd < 0) return -1;
+  size_t root_length = static_cast<size_t>(root.text.length);
+  if (strncmp(path, text_c_str(&root.text), root_length) != 0 || !path[root_length]) return -1;
+  byte_string utf8 = {};
+  int fd = -1;
+  if (utf8_path_from_archive(path + root_length, &utf8)) {
+    open_how how = {};
+    how.flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    how.mode = 0666;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    fd = static_cast<int>(syscall(SYS_openat2, root.fd, text_c_str(&utf8), &how, sizeof how));
+    // Older kernels, and filters that answer for them.
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) openat2_missing = true;
+  }
+  text_release(&utf8);
+  return fd;
+}
+
 void create_write(platform_file* file, const char* path) {
+  held.confirmed = 0;
+  int made = create_below_root_at_once(path);
+  if (made >= 0) {
+    take_fd(file, made);
+    return;
+  }
   path_at at;
   if (!at.find(path)) {
     fail(at.error);
     return;
   }
-  struct stat st;
-  if (fstatat(at.folder, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (int refusal = refusal_for(st)) {
-      fail(refusal);
-      return;
-    }
-    if (unlinkat(at.folder, at.name, 0) != 0) {
+  // Made at once where nothing stands; only what is in the way is looked at.
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(at.folder, at.name, flags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st;
+    if (fstatat(at.folder, at.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (int refusal = refusal_for(st)) {
+        fail(refusal);
+        return;
+      }
+      if (unlinkat(at.folder, at.name, 0) != 0) {
+        fail(errno);
+        return;
+      }
+    } else if (errno != ENOENT) {
       fail(errno);
       return;
     }
-  } else if (errno != ENOENT) {
-    fail(errno);
-    return;
+    fd = openat(at.folder, at.name, flags, 0666);
   }
-  take_fd(file, openat(at.folder, at.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  take_fd(file, fd);
 }
 
 int64_t length(platform_file* file) {
+  held.confirmed = 0;
   struct stat st;
   if (fstat(fd_of(file), &st) != 0) {
     fail(errno);
@@ -180,6 +321,7 @@ int64_t length(platform_file* file) {
 }
 
 void seek(platform_file* file, int32_t offset) {
+  held.confirmed = 0;
   bool buffered = read_ahead_serves(fd_of(file));
   off_t position = lseek(fd_of(file), offset, SEEK_SET);
   if (position < 0) fail(errno);
@@ -196,6 +338,7 @@ ssize_t read_once(int fd, void* buffer, int32_t count) {
 }
 
 int32_t read_up_to(platform_file* file, void* buffer, int32_t count) {
+  held.confirmed = 0;
   int fd = fd_of(file);
   bool buffered = read_ahead_serves(fd);
   int32_t done = 0;
@@ -222,6 +365,7 @@ int32_t read_counted(platform_file* file, void* buffer, int32_t count) {
 }
 
 void write_exact(platform_file* file, const void* buffer, int32_t count) {
+  held.confirmed = 0;
   int32_t done = 0;
   while (done < count) {
     ssize_t w = write(fd_of(file), static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
@@ -239,6 +383,7 @@ void write_exact(platform_file* file, const void* buffer, int32_t count) {
 }
 
 void close_file(platform_file* file) {
+  held.confirmed = 0;
   if (!file->is_open) {
     fail(EBADF);
     return;
@@ -277,12 +422,12 @@ bool root_or_above(const char* path) {
 path_kind find_path(const char* path) {
   // Not looked up again: a parent of the destination swapped for a link
   // during the run must not lead a folder chain elsewhere.
-  if (root_or_above(path)) return path_folder;
+  if (root_or_above(path) || is_confirmed_folder(path)) return path_folder;
   path_at at;
   struct stat st;
-  if (!at.find(path) || fstatat(at.folder, at.name, &st, at.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-    return path_absent;
-  }
+  if (!at.find(path)) return path_absent;
+  at.confirm();
+  if (fstatat(at.folder, at.name, &st, at.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) return path_absent;
   if (S_ISLNK(st.st_mode)) return path_link;
   return S_ISDIR(st.st_mode) ? path_folder : path_file;
 }
@@ -313,6 +458,7 @@ timespec timespec_of(const file_time* t) {
 // Linux keeps no creation time that can be set: the last-access and
 // last-write times are.
 bool set_times(platform_file* file, const file_time*, const file_time* last_access, const file_time* last_write) {
+  held.confirmed = 0;
   timespec times[2] = {timespec_of(last_access), timespec_of(last_write)};
   if (futimens(fd_of(file), times) == 0) return true;
   fail(errno);
@@ -344,6 +490,7 @@ bool posix_files_confine_to(const char* root_folder, const char* host_folder) {
     text_release(&utf8);
     if (fd < 0) return false;
   }
+  drop_held_from(0);
   if (root.fd >= 0) close(root.fd);
   root.fd = fd;
   text_assign_c_str(&root.text, root_folder ? root_folder : "");

@@ -17,7 +17,10 @@ extern const file_layer posix_file_layer;
 // without following a symbolic link: the folders on the way are opened one by
 // one from the root's descriptor with O_NOFOLLOW, and the calls act on the
 // last component through that folder (openat, mkdirat, unlinkat, fstatat),
-// so that a link swapped in during the run cannot redirect them either.
+// so that a link swapped in during the run cannot redirect them either. The
+// folders of the last walk stay open and are used again only while their
+// names still lead to them; a new file is made with one openat2 that refuses
+// every link and every way out of the root, where the kernel has it.
 // There find_path answers path_link for a link in the last place and
 // path_absent when a folder on the way is a link. The root itself is opened
 // as named, links and all, and it and the folders above it are not looked

@@ -269,7 +269,7 @@ class StubPadding : public ::testing::Test {
  protected:
   int pad(const std::filesystem::path& image) {
     std::string command = "cmake -DIMAGE='" + image.string() + "' -DSIZE=25600 -P '" QUORVEX_SOURCE_DIR
-                          "/app/win32/pad_image.cmake' >/dev/null 2>&1";
+                          "/cmake/pad_image.cmake' >/dev/null 2>&1";
     return std::system(command.c_str());
   }
   temp_dir dir;

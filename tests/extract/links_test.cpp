@@ -49,6 +49,12 @@ class ExtractLinks : public ::testing::Test {
     current->link("docs");
   }
 
+  // docs/ is moved aside and a new docs/sub/ made in its place.
+  static void move_docs_aside_for_a_new_folder() {
+    fs::rename(current->run.out() / "docs", current->run.out() / "docs.moved");
+    fs::create_directories(current->run.out() / "docs" / "sub");
+  }
+
   extraction_fixture run;
   static ExtractLinks* current;  // for the hooks, which take no context
 };
@@ -125,6 +131,31 @@ TEST_F(ExtractLinks, ALinkSwappedInRightBeforeTheWriteIsNotFollowed) {
   EXPECT_EQ(scripted.messages[0].id, message_write_failure);
   EXPECT_EQ(outside_tree(), (tree{{"kept.txt", "outside"}}));
   EXPECT_EQ(tree_of(run.out() / "docs.moved"), tree{});
+}
+
+// The layer keeps the folders of one entry open for the next; a folder moved
+// aside between two entries, and another made under its name, takes what
+// follows: the held one is only used while its name still leads to it.
+TEST_F(ExtractLinks, AFolderMovedAsideBetweenTwoEntriesGetsNothingMore) {
+  payload_writer writer;
+  writer.add_folder("docs");
+  writer.add_folder("docs\\sub");
+  writer.add_coded_file("docs\\sub\\a.txt", {}, 1, coded_one_a().coded);
+  writer.add_coded_file("docs\\sub\\b.txt", {}, 5, coded_five_a().coded);
+  writer.add_folder("docs\\sub\\new");
+  run.state().entry_chooser = [](extraction_run* r) {
+    if (text_ends_with(&r->record.full_path, "b.txt")) move_docs_aside_for_a_new_folder();
+    return true;
+  };
+  EXPECT_EQ(run.extract(writer.bytes()), -1);
+  EXPECT_TRUE(scripted.messages.empty());
+  EXPECT_EQ(tree_of(run.out()), (tree{{"docs/", ""},
+                                      {"docs/sub/", ""},
+                                      {"docs/sub/b.txt", "aaaaa"},
+                                      {"docs/sub/new/", ""},
+                                      {"docs.moved/", ""},
+                                      {"docs.moved/sub/", ""},
+                                      {"docs.moved/sub/a.txt", "A"}}));
 }
 
 // The destination was opened at start; a parent of it swapped for a link

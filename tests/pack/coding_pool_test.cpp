@@ -1,6 +1,6 @@
 // The coding pool hands every file's coded bytes over in entry order, the
 // same bytes as the file coded alone, whatever the walk's order of finding
-// files, the number of threads and the room for coding ahead: a room far
+// files, the number of threads (none included) and the room for coding ahead: a room far
 // smaller than the files makes the threads wait, during the walk and after.
 #include <gtest/gtest.h>
 
@@ -63,25 +63,39 @@ struct sample_tree {
 
 TEST(CodingPool, HandsEveryFileOverInEntryOrderWhateverTheWalksOrderTheThreadsAndTheRoom) {
   const sample_tree tree;
-  std::vector<bytes> alone(tree.entries.size());
-  for (size_t i = 0; i < tree.entries.size(); ++i) {
-    if (!tree.entries[i].is_folder) alone[i] = encode_entry(tree.contents[i].data(), tree.contents[i].size(), level::fast);
+  // Each file coded alone, at the lazy level and at one that surveys the
+  // segments of the large files before it parses them.
+  std::vector<bytes> alone[2];
+  const level levels[2] = {level::fast, level::normal};
+  for (int l = 0; l < 2; ++l) {
+    alone[l].resize(tree.entries.size());
+    for (size_t i = 0; i < tree.entries.size(); ++i) {
+      if (!tree.entries[i].is_folder) alone[l][i] = encode_entry(tree.contents[i].data(), tree.contents[i].size(), levels[l]);
+    }
   }
   struct pool_case {
     int jobs;
     size_t budget;
     bool walk_finds_backwards;
+    int level = 0;
   } const cases[] = {
       {1, coding_pool::default_budget, false},
       {3, coding_pool::default_budget, true},
       {2, 40000, true},  // the room of about one small file
       {3, 1, false},     // no room at all: only the writer's file goes on
       {4, 1, true},
+      {1, coding_pool::default_budget, false, 1},
+      {2, coding_pool::default_budget, true, 1},
+      {3, 1, false, 1},
+      {0, coding_pool::default_budget, true},  // no thread: the writer codes each file itself
+      {0, 1, false},
+      {0, coding_pool::default_budget, false, 1},
   };
   for (const pool_case& c : cases) {
     SCOPED_TRACE("jobs " + std::to_string(c.jobs) + ", room " + std::to_string(c.budget) +
-                 (c.walk_finds_backwards ? ", found backwards" : ", found in order"));
-    coding_pool pool(level::fast, c.jobs, c.budget);
+                 (c.walk_finds_backwards ? ", found backwards" : ", found in order") + ", level " +
+                 std::to_string(c.level));
+    coding_pool pool(levels[c.level], c.jobs, c.budget);
     std::vector<const tree_entry*> found;
     for (const tree_entry& entry : tree.entries) {
       if (!entry.is_folder) found.push_back(&entry);
@@ -95,8 +109,8 @@ TEST(CodingPool, HandsEveryFileOverInEntryOrderWhateverTheWalksOrderTheThreadsAn
       bytes coded;
       pool.drain(
           i, [&](const bytes& chunk) { coded.insert(coded.end(), chunk.begin(), chunk.end()); }, [](uint64_t) {});
-      EXPECT_TRUE(coded == alone[i]) << tree.entries[i].name << ": " << coded.size() << " bytes against "
-                                     << alone[i].size();
+      EXPECT_TRUE(coded == alone[c.level][i]) << tree.entries[i].name << ": " << coded.size() << " bytes against "
+                                              << alone[c.level][i].size();
     }
     uint64_t total = 0;
     for (const bytes& data : tree.contents) total += data.size();
@@ -104,28 +118,38 @@ TEST(CodingPool, HandsEveryFileOverInEntryOrderWhateverTheWalksOrderTheThreadsAn
   }
 }
 
+// A small file, or a file of several segments, whose segments are surveyed
+// (normal) or only parsed (fast).
 TEST(CodingPool, AFileThatCannotBeReadIsNamedWhenTheWriterReachesIt) {
-  sample_tree tree;
-  const tree_entry& gone = tree.entries[5];
-  std::filesystem::remove(gone.source);
-  coding_pool pool(level::fast, 2, 40000);
-  for (const tree_entry& entry : tree.entries) {
-    if (!entry.is_folder) pool.found(entry);
-  }
-  pool.start(tree.entries);
-  for (size_t i = 0; i < tree.entries.size(); ++i) {
-    if (tree.entries[i].is_folder) continue;
-    auto drain = [&] { pool.drain(i, [](const bytes&) {}, [](uint64_t) {}); };
-    if (i < 5) {
-      EXPECT_NO_THROW(drain());
-    } else {
-      try {
-        drain();
-        ADD_FAILURE() << "no failure for the missing file";
-      } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot read '" + gone.source + "'"), std::string::npos) << e.what();
+  const std::string large = "h large noise";
+  for (const std::string& name : {std::string("fe"), large}) {
+    for (level effort : {level::fast, level::normal}) {
+      SCOPED_TRACE(name + " at level " + std::to_string(static_cast<int>(effort)));
+      sample_tree tree;
+      size_t index = 0;
+      while (tree.entries[index].name != name) ++index;
+      const tree_entry& gone = tree.entries[index];
+      std::filesystem::remove(gone.source);
+      coding_pool pool(effort, 2, 40000);
+      for (const tree_entry& entry : tree.entries) {
+        if (!entry.is_folder) pool.found(entry);
       }
-      break;  // the run ends there; the pool stops with what it was coding
+      pool.start(tree.entries);
+      for (size_t i = 0; i < tree.entries.size(); ++i) {
+        if (tree.entries[i].is_folder) continue;
+        auto drain = [&] { pool.drain(i, [](const bytes&) {}, [](uint64_t) {}); };
+        if (i < index) {
+          EXPECT_NO_THROW(drain());
+        } else {
+          try {
+            drain();
+            ADD_FAILURE() << "no failure for the missing file";
+          } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot read '" + gone.source + "'"), std::string::npos) << e.what();
+          }
+          break;  // the run ends there; the pool stops with what it was coding
+        }
+      }
     }
   }
 }

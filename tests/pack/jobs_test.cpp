@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/encoder/levels.h"
 #include "support/cli_run.h"
 #include "support/extraction_fixture.h"
 #include "support/sample_data.h"
@@ -105,6 +106,39 @@ TEST_F(PackedTree, OneAndFourJobsWriteTheSameArchive) {
     bytes by_four = pack(std::string(v.level) + "-4.exe", v.level, four);
     ASSERT_GT(by_one.size(), 25600u);
     EXPECT_TRUE(by_one == by_four) << by_one.size() << " bytes with one job, " << by_four.size() << " with four";
+  }
+}
+
+// A file of several segments is parsed a segment at a time on every thread:
+// the same archive whatever the number of threads, more or fewer than its
+// segments, and the file comes back whole.
+TEST(PackedLargeFile, AnyNumberOfJobsWritesTheSameArchiveOfAFileOfSeveralSegments) {
+  temp_dir dir;
+  const fs::path file = dir / "large.bin";
+  const bytes data = joined({text_like(1500000, 70), random_bytes(700000, 71), long_runs(600000, 72),
+                             text_like(300007, 73)});
+  ASSERT_GT(data.size(), 2 * quorvex::pack::segment_bytes + 1);
+  write_file(file, data);
+  for (const char* level : {"fast", "normal", "max"}) {
+    SCOPED_TRACE(level);
+    bytes first;
+    for (const char* jobs : {"1", "2", "3", "8"}) {
+      SCOPED_TRACE(std::string("-j ") + jobs);
+      fs::path out = dir / (std::string(level) + "-" + jobs + ".exe");
+      cli_result packed = run_cli({"pack", "-o", out.string(), "--level", level, "-j", jobs, "--time-source",
+                                   "fixed=2024-02-03T04:05:06Z", "-C", dir.path().string(), "large.bin"});
+      ASSERT_EQ(packed.exit_code, 0) << packed.err;
+      bytes archive = read_file(out);
+      if (first.empty()) {
+        first = archive;
+        fs::path restored = dir / (std::string("restored-") + level);
+        cli_result extracted = run_cli({"extract", out.string(), "-d", restored.string()});
+        ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+        EXPECT_TRUE(read_file(restored / "large.bin") == data) << "the restored file differs";
+      } else {
+        EXPECT_TRUE(archive == first) << archive.size() << " bytes against " << first.size() << " with one job";
+      }
+    }
   }
 }
 

@@ -74,7 +74,8 @@ TEST_F(DebPackage, UnpackedProgramRunsAwayFromTheBuildTree) {
   temp_dir elsewhere;
   for (const char* file : {"usr/bin/quorvex", "usr/share/doc/quorvex/README.md", "usr/share/doc/quorvex/copyright",
                            "usr/share/doc/quorvex/changelog.gz", "usr/share/man/man1/quorvex.1.gz",
-                           "usr/share/bash-completion/completions/quorvex", "usr/share/zsh/vendor-completions/_quorvex"}) {
+                           "usr/share/bash-completion/completions/quorvex", "usr/share/zsh/vendor-completions/_quorvex",
+                           "usr/share/quorvex/quorvex.html"}) {
     EXPECT_TRUE(fs::exists(unpacked / file)) << file;
   }
 

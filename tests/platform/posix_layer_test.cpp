@@ -45,6 +45,23 @@ TEST(PosixPaths, BackslashesBecomeSlashesOnlyWhereTheyAreCharacters) {
   text_release(&out);
 }
 
+// Plain ASCII paths skip iconv; each of their characters must come out as
+// iconv makes it (0x5C and 0x7E too, which some Shift_JIS tables map to the
+// yen sign and the overline).
+TEST(PosixPaths, AsciiPathsComeOutAsIconvMakesThem) {
+  byte_string fast = {}, converted = {};
+  for (int c = 1; c < 0x80; ++c) {
+    SCOPED_TRACE(c);
+    const std::string name(1, static_cast<char>(c));
+    ASSERT_TRUE(utf8_path_from_archive((name + "\\x" + name).c_str(), &fast));
+    ASSERT_TRUE(utf8_from_cp932(name.c_str(), 1, &converted));
+    const std::string one(text_c_str(&converted));
+    EXPECT_EQ(std::string(text_c_str(&fast)), c == '\\' ? "//x/" : one + "/x" + one);
+  }
+  text_release(&fast);
+  text_release(&converted);
+}
+
 TEST(PosixPaths, NameThatDoesNotConvertIsAClearErrorNotAMangledFile) {
   temp_dir dir;
   std::string bad = logic_path(dir.path()) + "\\bad\x81\x20name";

@@ -1,5 +1,5 @@
-// The Windows build carries no libarchive: every call says so, and
-// `quorvex.exe pack @ARCHIVE` and `quorvex.exe convert` are refused with it.
+// Builds that carry no libarchive (the Windows tool, the page): every call
+// says so, and `pack @ARCHIVE` and `convert` are refused with it.
 #include "host/archive_formats.h"
 
 #include "host/translation.h"
