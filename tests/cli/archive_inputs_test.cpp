@@ -88,6 +88,25 @@ TEST_F(ArchiveInputs, AStreamOnStandardInputPacksAsTheFileDoes) {
   EXPECT_EQ(pack("twice.exe", {"@-", "@-"}, stream).exit_code, 1);
 }
 
+// A file larger than a segment is parsed a segment at a time on every
+// thread: from an archive its bytes come from the scratch file they were
+// stored in, and give the archive of the same file on disk at every level.
+TEST_F(ArchiveInputs, AFileOfSeveralSegmentsPacksAsOnDiskAtEveryLevel) {
+  std::string large;
+  for (uint32_t i = 0; large.size() < (size_t{3} << 20); ++i) {
+    large += "line " + std::to_string(i * 2654435761u % 100000) + " of a large file\n";
+  }
+  write_file(dir / "src/big/large.txt", large);
+  shell("tar cf big.tar big");
+  for (const char* level : {"fast", "normal", "max"}) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(pack("disk.exe", {fixed_time, "-j", "2", "--level", level, "-C", (dir / "src").string(), "big"}).exit_code, 0);
+    cli_result r = pack("tar.exe", {fixed_time, "-j", "2", "--level", level, "@src/big.tar"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(made("tar.exe") == made("disk.exe"));
+  }
+}
+
 TEST_F(ArchiveInputs, MixWithPathsAndTheFolderOfMinusC) {
   make_tree(dir / "src/tree");
   write_file(dir / "src/extra/readme.txt", "read me");
