@@ -74,6 +74,16 @@ bool input::open(const std::string& path, std::string* error) {
   return true;
 }
 
+// The page packs only the files dropped on it, never another archive's
+// entries, so it keeps no scratch file.
+bool input::open_scratch(const std::string&, std::string* error) {
+  return failed(error, "Operation not supported");
+}
+
+bool input::write_at(uint64_t, const void*, size_t, std::string* error) {
+  return failed(error, "Operation not supported");
+}
+
 bool input::size(uint64_t* bytes, std::string*) const {
   *bytes = static_cast<uint64_t>(page_file_size(static_cast<int32_t>(handle_)));
   return true;
