@@ -136,9 +136,9 @@ TEST_F(ArchiveInputs, LinksAndSpecialEntriesHaveTheirDocumentedOutcome) {
   write_file(dir / "src/tree/file.txt", "bytes");
   // The device comes from an mtree description, which bsdtar makes entries
   // of any kind from without one on disk.
-  write_file(dir / "src/spec.mtree", "#mtree\ntree/null type=char device=native,1,3 time=1600000000.0\n");
+  write_file(dir / "src/entries.mtree", "#mtree\ntree/null type=char device=native,1,3 time=1600000000.0\n");
   shell("ln tree/file.txt tree/second.txt && ln -s file.txt tree/link && mkfifo tree/pipe && "
-        "bsdtar -cf x.tar tree @spec.mtree");
+        "bsdtar -cf x.tar tree @entries.mtree");
   cli_result r = pack("x.exe", {"@src/x.tar"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("leaving out 'tree/link' from 'src/x.tar': it is a symbolic link"), std::string::npos) << r.err;
@@ -195,9 +195,9 @@ TEST_F(ArchiveInputs, HostileNamesAreRefusedAsTheWalkRefusesThem) {
       {"a\\001b", "cannot store 'a\001b': the extractor refuses it as unsafe"},
   };
   for (const auto& c : cases) {
-    write_file(dir / "src/spec.mtree",
+    write_file(dir / "src/entries.mtree",
                "#mtree\n" + c.name + " type=file contents=file.txt time=1600000000.0\n");
-    shell("bsdtar -cf x.tar @spec.mtree");
+    shell("bsdtar -cf x.tar @entries.mtree");
     cli_result r = pack("x.exe", {"@src/x.tar"});
     EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
@@ -215,8 +215,8 @@ TEST_F(ArchiveInputs, HostileNamesAreRefusedAsTheWalkRefusesThem) {
 
 TEST_F(ArchiveInputs, ExcludeLeavesEntriesOutBeforeTheyAreLookedAt) {
   make_tree(dir / "src/tree");
-  write_file(dir / "src/spec.mtree", "#mtree\n../evil type=file contents=tree/empty time=1600000000.0\n");
-  shell("bsdtar -cf x.tar tree @spec.mtree");
+  write_file(dir / "src/entries.mtree", "#mtree\n../evil type=file contents=tree/empty time=1600000000.0\n");
+  shell("bsdtar -cf x.tar tree @entries.mtree");
   ASSERT_EQ(pack("disk.exe", {fixed_time, "--exclude", "*.bin", "-C", (dir / "src").string(), "tree"}).exit_code, 0);
   cli_result r = pack("x.exe", {fixed_time, "--exclude", "*.bin", "--exclude", "../evil", "@src/x.tar"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
