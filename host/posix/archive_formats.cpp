@@ -112,13 +112,16 @@ int foreign_reader::next(foreign_entry* entry, std::string* error) {
   entry->size = entry->size_known ? static_cast<uint64_t>(libarchive_call(archive_entry_size)(header)) : 0;
   entry->encrypted = libarchive_call(archive_entry_is_encrypted)(header);
   if (libarchive_call(archive_entry_mtime_is_set)(header)) {
-    entry->last_write = filetime_of(libarchive_call(archive_entry_mtime)(header), libarchive_call(archive_entry_mtime_nsec)(header));
+    entry->last_write = filetime_of(libarchive_call(archive_entry_mtime)(header),
+                                    libarchive_call(archive_entry_mtime_nsec)(header));
   }
   if (libarchive_call(archive_entry_atime_is_set)(header)) {
-    entry->last_access = filetime_of(libarchive_call(archive_entry_atime)(header), libarchive_call(archive_entry_atime_nsec)(header));
+    entry->last_access = filetime_of(libarchive_call(archive_entry_atime)(header),
+                                     libarchive_call(archive_entry_atime_nsec)(header));
   }
   if (libarchive_call(archive_entry_birthtime_is_set)(header)) {
-    entry->creation = filetime_of(libarchive_call(archive_entry_birthtime)(header), libarchive_call(archive_entry_birthtime_nsec)(header));
+    entry->creation = filetime_of(libarchive_call(archive_entry_birthtime)(header),
+                                  libarchive_call(archive_entry_birthtime_nsec)(header));
   }
   return 1;
 }
@@ -212,7 +215,8 @@ bool foreign_writer::open(foreign_format format, sink out, std::string* error) {
   if (set_format(a, format) != ARCHIVE_OK) return failed(a, error);
   // A tar's last block is not padded beyond its end records.
   libarchive_call(archive_write_set_bytes_in_last_block)(a, 1);
-  if (libarchive_call(archive_write_open2)(a, &state_->client, nullptr, write_to_sink, nullptr, nullptr) != ARCHIVE_OK) {
+  int opened = libarchive_call(archive_write_open2)(a, &state_->client, nullptr, write_to_sink, nullptr, nullptr);
+  if (opened != ARCHIVE_OK) {
     return failed(a, error);
   }
   return true;
