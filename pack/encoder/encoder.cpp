@@ -132,6 +132,7 @@ void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vec
   }
   cost_limits limits = settings_.cost;
   if (source.view().size < small_entry) limits.chain = settings_.small_entry_chain;
+  if (segments_of(source.view().size) > 1) limits.depth = settings_.large_entry_depth;
   size_t k = static_cast<size_t>(segment);
   if (barely_matched(running[k], running[k + 1], part.view().size - part.first())) {
     take_as_literals(part, tokens_, take);
