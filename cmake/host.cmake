@@ -9,8 +9,19 @@ include(${PROJECT_SOURCE_DIR}/cmake/front_sources.cmake)
 add_library(quorvex_pack STATIC ${QUORVEX_PACK_SOURCES} ${QUORVEX_POSIX_HOST_SOURCES})
 find_package(Threads REQUIRED)
 # The other archive formats: pack @ARCHIVE reads them, convert writes them.
+# It is loaded when a command first needs it (host/posix/libarchive_loaded.h),
+# not linked: only its headers and the name of the library to load.
 find_package(LibArchive REQUIRED)
-target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads LibArchive::LibArchive)
+get_filename_component(libarchive_file ${LibArchive_LIBRARIES} REALPATH)
+get_filename_component(libarchive_file ${libarchive_file} NAME)
+string(REGEX MATCH "^lib[^.]+\\.so\\.[0-9]+" QUORVEX_LIBARCHIVE_SONAME ${libarchive_file})
+if(NOT QUORVEX_LIBARCHIVE_SONAME)
+  message(FATAL_ERROR "cannot tell libarchive's soname from ${libarchive_file}")
+endif()
+target_include_directories(quorvex_pack PUBLIC ${LibArchive_INCLUDE_DIRS})
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/host/posix/libarchive_loaded.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS QUORVEX_LIBARCHIVE_SONAME="${QUORVEX_LIBARCHIVE_SONAME}")
+target_link_libraries(quorvex_pack PUBLIC quorvex_logic quorvex_posix Threads::Threads ${CMAKE_DL_LIBS})
 
 # The stub that `quorvex pack` puts in front of an archive, carried inside the
 # program: the one the win32 build made. Without it there is nothing to carry,
@@ -121,6 +132,16 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libarchive is loaded, not linked, so the shared-library scan does not see
+# it: the package that holds the library built against (libarchive13, or
+# libarchive13t64 where Debian moved to a 64-bit time_t).
+get_filename_component(libarchive_path ${LibArchive_LIBRARIES} REALPATH)
+execute_process(COMMAND dpkg-query -S ${libarchive_path} OUTPUT_VARIABLE libarchive_owner ERROR_QUIET)
+string(REGEX MATCH "^[^:,]+" libarchive_package "${libarchive_owner}")
+if(NOT libarchive_package)
+  string(REGEX REPLACE "^lib([^.]+)\\.so\\.([0-9]+)$" "lib\\1\\2" libarchive_package ${QUORVEX_LIBARCHIVE_SONAME})
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ${libarchive_package})
 include(CPack)
 
 add_subdirectory(tests)

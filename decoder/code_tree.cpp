@@ -177,9 +177,57 @@ inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& 
   w.child[slot] = static_cast<int16_t>(taken);
 }
 
+// Where the joins of one tree stand: the lightest leaf and the oldest
+// joined node not taken yet, the joins made so far, and the run of the
+// newest joined node and its weight.
+struct join_state {
+  intptr_t leaf = code_symbols - 1;
+  intptr_t joined = 0;
+  intptr_t made = 0;
+  int32_t run = 0;
+  int32_t run_weight = INT32_MAX;
+};
+
+// The first joins, while the lightest leaves all have one weight: each
+// takes the last two leaves, the node it makes (twice that weight) being
+// heavier than both. In an entry's early rebuilds, and for the symbols an
+// entry never uses, most of the list weighs 1; this pairs them without
+// weighing each take.
+void pair_lightest_leaves(tree_work& w, join_state& j) {
+  const int32_t* weight = w.weights_behind_sentinels + 2;
+  const int16_t* symbol = w.symbol_behind_sentinel + 1;
+  int32_t lightest = weight[code_symbols - 1];
+  intptr_t run_start = code_symbols - 1;
+  while (run_start > 0 && weight[run_start - 1] == lightest) --run_start;
+  intptr_t pairs = (code_symbols - run_start) / 2;
+  for (intptr_t k = 0; k < pairs; ++k) {
+    w.child[2 * k + 1] = symbol[code_symbols - 1 - 2 * k];
+    w.child[2 * k] = symbol[code_symbols - 2 - 2 * k];
+    w.joined_weight[k] = 2 * lightest;
+    w.run_first[k] = 0;
+  }
+  if (pairs == 0) return;
+  w.run_end[0] = static_cast<int16_t>(pairs);
+  j.leaf = code_symbols - 1 - 2 * pairs;
+  j.made = pairs;
+  j.run_weight = 2 * lightest;
+}
+
+// One join: the last two entries of the list, the later one as child1.
+inline void join_next(tree_work& w, join_state& j) {
+  uint32_t sum = 0;
+  join_take(w, j.leaf, j.joined, sum, 2 * j.made + 1);
+  join_take(w, j.leaf, j.joined, sum, 2 * j.made);
+  w.joined_weight[j.made] = static_cast<int32_t>(sum);
+  j.run = select(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
+  j.run_weight = static_cast<int32_t>(sum);
+  w.run_first[j.made] = static_cast<int16_t>(j.run);
+  w.run_end[j.run] = static_cast<int16_t>(j.made + 1);
+  ++j.made;
+}
+
 // The joins of two trees over their sorted lists, side by side: each join
 // waits on its loads at every take, and the other one's work fills the wait.
-// Each takes the two last entries of the list, the later one as child1.
 void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* children_a, const int16_t* list_b,
                     joined_pair* children_b) {
   tree_work& a = work->tree[0];
@@ -187,27 +235,16 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   for (int32_t k = 0; k < code_symbols + 2; ++k) a.joined_weight[k] = b.joined_weight[k] = INT32_MAX;
   memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
   memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
-  intptr_t leaf_a = code_symbols - 1, joined_a = 0;  // the lightest leaf and the oldest joined node not taken
-  intptr_t leaf_b = code_symbols - 1, joined_b = 0;
-  int32_t first_a = 0, last_a = INT32_MAX;  // the run of the newest node and its weight
-  int32_t first_b = 0, last_b = INT32_MAX;
-  for (intptr_t made = 0; made < code_symbols - 1; ++made) {
-    uint32_t sum_a = 0, sum_b = 0;
-    join_take(a, leaf_a, joined_a, sum_a, 2 * made + 1);
-    join_take(b, leaf_b, joined_b, sum_b, 2 * made + 1);
-    join_take(a, leaf_a, joined_a, sum_a, 2 * made);
-    join_take(b, leaf_b, joined_b, sum_b, 2 * made);
-    a.joined_weight[made] = static_cast<int32_t>(sum_a);
-    b.joined_weight[made] = static_cast<int32_t>(sum_b);
-    first_a = select(static_cast<int32_t>(sum_a) == last_a, first_a, static_cast<int32_t>(made));
-    first_b = select(static_cast<int32_t>(sum_b) == last_b, first_b, static_cast<int32_t>(made));
-    last_a = static_cast<int32_t>(sum_a);
-    last_b = static_cast<int32_t>(sum_b);
-    a.run_first[made] = static_cast<int16_t>(first_a);
-    b.run_first[made] = static_cast<int16_t>(first_b);
-    a.run_end[first_a] = static_cast<int16_t>(made + 1);
-    b.run_end[first_b] = static_cast<int16_t>(made + 1);
+  join_state at_a, at_b;
+  pair_lightest_leaves(a, at_a);
+  pair_lightest_leaves(b, at_b);
+  constexpr intptr_t joins = code_symbols - 1;
+  while (at_a.made < joins && at_b.made < joins) {
+    join_next(a, at_a);
+    join_next(b, at_b);
   }
+  while (at_a.made < joins) join_next(a, at_a);
+  while (at_b.made < joins) join_next(b, at_b);
   memcpy(children_a, a.child, sizeof a.child);
   memcpy(children_b, b.child, sizeof b.child);
 }

@@ -85,6 +85,38 @@ segment_source segment_of(entry_source& source, uint64_t segment) {
 
 }  // namespace
 
+namespace {
+
+// A segment whose survey found matches for no more than this share of its
+// bytes is taken as literals alone, without the cost-based parse: bytes
+// already compressed or random, where the parse's search finds nothing
+// worth its time. What the survey's matches would have saved is at most a
+// fraction of that share.
+constexpr uint64_t barely_matched_share = 64;  // 1/64 of the bytes
+
+bool barely_matched(const symbol_counts& before, const symbol_counts& after, uint64_t bytes) {
+  uint64_t literals = 0;
+  for (int32_t s = 0; s < first_length_symbol; ++s) literals += static_cast<uint64_t>(after.main[s] - before.main[s]);
+  return bytes - literals <= bytes / barely_matched_share;
+}
+
+// The segment's bytes as literals, a piece of the parse's size at a time.
+void take_as_literals(segment_source& part, std::vector<lz_token>& tokens, const entry_encoder::token_sink& take) {
+  constexpr uint64_t piece = uint64_t{64} << 10;
+  uint64_t end = part.view().size;
+  for (uint64_t pos = part.first(); pos < end;) {
+    size_t count = static_cast<size_t>(std::min<uint64_t>({piece, part.stride(), end - pos}));
+    part.reach(pos, count);
+    const uint8_t* bytes = part.view().at(pos);
+    tokens.clear();
+    for (size_t i = 0; i < count; ++i) tokens.push_back(lz_token::literal(bytes[i]));
+    take(tokens);
+    pos += count;
+  }
+}
+
+}  // namespace
+
 void entry_encoder::survey(entry_source& source, uint64_t segment, symbol_counts& counts) {
   counts = {};
   segment_source part = segment_of(source, segment);
@@ -100,7 +132,12 @@ void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vec
   }
   cost_limits limits = settings_.cost;
   if (source.view().size < small_entry) limits.chain = settings_.small_entry_chain;
+  if (segments_of(source.view().size) > 1) limits.depth = settings_.large_entry_depth;
   size_t k = static_cast<size_t>(segment);
+  if (barely_matched(running[k], running[k + 1], part.view().size - part.first())) {
+    take_as_literals(part, tokens_, take);
+    return;
+  }
   round_->run(part, part.first(), limits, {&running[k], &running[k + 1], &running.back()}, take);
 }
 

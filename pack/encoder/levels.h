@@ -52,6 +52,8 @@ struct level_settings {
   cost_limits cost;
   // cost.chain for an entry below small_entry bytes.
   int small_entry_chain;
+  // cost.depth for an entry of several segments.
+  int large_entry_depth;
 };
 
 constexpr size_t small_entry = size_t{1} << 20;
@@ -84,12 +86,17 @@ inline uint64_t segments_of(uint64_t size) {
 //   chain, 0.01%; halving the nice length from 256, 0.03%. Below small_entry
 //   the chain's other distances are looked for four times as deep: little
 //   time, and tables of records pack 0.3% smaller.
+// - normal, an entry of several segments: 12 tree nodes instead of 32 take
+//   some 14% less time on mixed data, where a large file's time is what
+//   counts, for 0.05% more there and 0.14% more on the corpus's two large
+//   files. Small entries keep 32: below 20, tables of records pack larger
+//   than a thorough lazy parse would pack them.
 inline constexpr level_settings level_table[] = {
-    //                                       lazy_limits                     cost_limits                         small_entry
-    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain
-    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0},
-    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0},
-    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16},
+    //                                       lazy_limits                     cost_limits                         small_entry  large_entry
+    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       _depth
+    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           0},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           12},
+    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          128},
 };
 
 constexpr bool rows_in_level_order() {

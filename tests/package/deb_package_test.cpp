@@ -60,6 +60,8 @@ TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning) {
   // dpkg-shlibdeps found what the program needs: the C library at least.
   ASSERT_TRUE(shell_succeeds("dpkg-deb -f '" + deb.string() + "' Depends", &log)) << log;
   EXPECT_NE(log.find("libc6 (>= "), std::string::npos) << log;
+  // And libarchive, which the program loads only when a command needs it.
+  EXPECT_NE(log.find("libarchive13"), std::string::npos) << log;
   ASSERT_TRUE(shell_succeeds("dpkg-deb -f '" + deb.string() + "' Maintainer", &log)) << log;
   EXPECT_NE(log.find('@'), std::string::npos) << log;
 }

@@ -27,11 +27,13 @@ bytes joined(std::initializer_list<bytes> parts) {
 
 // Text across the first edge, a block of noise just before the second edge
 // repeated just after it (matches that reach back over the edge), a run of
-// one byte over the third, and a short last segment.
+// one byte over the third, a segment of noise (taken as literals at the
+// cost-based levels), and a short last segment.
 bytes across_edges() {
   bytes data = text_like(2 * segment - 6000, 1);
   bytes block = random_bytes(3000, 2);
-  data = joined({data, block, block, long_runs(segment, 3), bytes(20000, 'r'), text_like(5000, 4)});
+  data = joined({data, block, block, long_runs(segment, 3), bytes(20000, 'r'), random_bytes(segment, 6),
+                 text_like(5000, 4)});
   return data;
 }
 
@@ -76,7 +78,7 @@ TEST(Segments, AnEntryIsCutIntoSegmentsOfFixedSize) {
 
 TEST(Segments, InAnyOrderOnAnyEncoderTheyCodeToTheEntryCodedWhole) {
   const bytes data = across_edges();
-  ASSERT_EQ(segments_of(data.size()), 4u);
+  ASSERT_EQ(segments_of(data.size()), 5u);
   for (level effort : {level::fast, level::normal, level::max}) {
     SCOPED_TRACE("level " + std::to_string(static_cast<int>(effort)));
     bytes whole = encode_entry(data.data(), data.size(), effort);
@@ -87,6 +89,33 @@ TEST(Segments, InAnyOrderOnAnyEncoderTheyCodeToTheEntryCodedWhole) {
     EXPECT_EQ(runs[0].exit_code, -1);
     EXPECT_TRUE(runs[0].output == data) << "the decoded entry differs";
     EXPECT_EQ(runs[0].stream_position, static_cast<int32_t>(whole.size()));
+  }
+}
+
+// Where the survey finds next to no matches the parse does not search: the
+// segment's tokens are its bytes. Elsewhere the parse finds its matches.
+TEST(Segments, ASegmentOfNoiseIsParsedAsLiteralsAlone) {
+  const bytes data = joined({random_bytes(segment, 7), text_like(segment / 2, 8)});
+  memory_entry entry(data.data(), data.size());
+  for (level effort : {level::normal, level::max}) {
+    SCOPED_TRACE("level " + std::to_string(static_cast<int>(effort)));
+    entry_encoder encoder(effort);
+    std::vector<symbol_counts> surveys(2);
+    for (uint64_t k = 0; k < 2; ++k) encoder.survey(entry, k, surveys[k]);
+    std::vector<symbol_counts> running = running_counts(surveys);
+    std::vector<size_t> matches(2, 0), covered(2, 0);
+    for (uint64_t k = 0; k < 2; ++k) {
+      encoder.parse(entry, k, running, [&](const std::vector<lz_token>& tokens) {
+        for (const lz_token& token : tokens) {
+          matches[k] += !token.is_literal();
+          covered[k] += token.length;
+        }
+      });
+    }
+    EXPECT_EQ(covered[0], segment);
+    EXPECT_EQ(matches[0], 0u);
+    EXPECT_EQ(covered[1], segment / 2);
+    EXPECT_GT(matches[1], 1000u);
   }
 }
 
