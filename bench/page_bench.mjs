@@ -2,8 +2,9 @@
 // page (headless Chromium, from pressing Make to the download) against
 // `quorvex pack -j 1` on the same files, the same bytes out; then the
 // page's peak memory while it packs a large generated file at normal (the
-// resident memory of Chromium's renderer, where the page and its worker
-// run, and of all its processes together), sampled as it goes.
+// resident memory of the page's renderer, where the page and its worker
+// run; of all renderers, Chromium's spare one beside it; and of all its
+// processes together), sampled as it goes.
 //
 //   node bench/page_bench.mjs PAGE QUORVEX CORPUS_DIR WORK_DIR [LARGE_MB]
 // (make bench runs it; LARGE_MB defaults to 1024, 0 leaves the large file
@@ -71,8 +72,10 @@ function toolSeconds(files, out) {
 }
 
 // Resident kilobytes of Chromium's processes now (those below this one):
-// the renderers' and all.
+// the page's renderer (the largest: the other is the spare one Chromium
+// keeps ready, of some 75 MB), all renderers, and all.
 function residentKb(root) {
+  let page = 0;
   let renderer = 0;
   let total = 0;
   for (const [pid] of processesBelow(root)) {
@@ -81,10 +84,13 @@ function residentKb(root) {
       total += rss;
       // The page's renderer, not the one of Chromium's own user interface.
       const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (command.includes('--type=renderer') && !command.includes('--top-chrome-webui')) renderer += rss;
+      if (command.includes('--type=renderer') && !command.includes('--top-chrome-webui')) {
+        renderer += rss;
+        page = Math.max(page, rss);
+      }
     } catch { /* gone */ }
   }
-  return { renderer, total };
+  return { page, renderer, total };
 }
 
 const browser = await launchChromium();
@@ -131,18 +137,20 @@ for (let written = 0; written < largeBytes; written += piece.length) {
   fs.writeSync(out, piece);
 }
 fs.closeSync(out);
-const peak = { renderer: 0, total: 0 };
+const peak = { page: 0, renderer: 0, total: 0 };
 const sampler = setInterval(() => {
   const now = residentKb(process.pid);
+  peak.page = Math.max(peak.page, now.page);
   peak.renderer = Math.max(peak.renderer, now.renderer);
   peak.total = Math.max(peak.total, now.total);
 }, 200);
 const { seconds } = await makeInPage(browser, [large], path.join(work, 'large.exe'));
 clearInterval(sampler);
 const size = fs.statSync(path.join(work, 'large.exe')).size;
+const mb = (kb) => (kb / 1024).toFixed(0);
 console.log(`${largeMb} MB at normal in the page: ${seconds.toFixed(1)} s, ${size} bytes out; peak resident memory: ` +
-            `renderer (page and worker) ${(peak.renderer / 1024).toFixed(0)} MB, all of Chromium's processes ` +
-            `${(peak.total / 1024).toFixed(0)} MB`);
+            `the page's renderer (page and worker) ${mb(peak.page)} MB, all renderers ${mb(peak.renderer)} MB, ` +
+            `all of Chromium's processes ${mb(peak.total)} MB`);
 await browser.close();
 fs.rmSync(path.join(work, 'large'), { recursive: true, force: true });
 fs.rmSync(path.join(work, 'large.exe'), { force: true });

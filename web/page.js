@@ -232,11 +232,31 @@
   });
   $('make-cancel').addEventListener('click', () => { if (making) making.cancel(); });
 
-  // Open: the tool's own list and extract, run in the worker.
+  // Open: the tool's own list and extract, run in the worker, and the zip;
+  // one run at a time, which Cancel ends, as does the start of another. A
+  // run that another replaced comes back `superseded`: whoever waits for it
+  // leaves the page to the new one.
   let opened = null;
-  function toolRun(args) {
-    return run({ op: 'tool', files: [{ path: opened.name, file: opened.file }], arguments: args }).done;
+  let opening = null;
+  async function openRun(request) {
+    if (opening) opening.cancel();
+    const current = run(request);
+    opening = current;
+    $('open-cancel').disabled = false;
+    const result = await current.done;
+    if (opening !== current) return Object.assign(result, { superseded: true });
+    opening = null;
+    $('open-cancel').disabled = true;
+    return result;
   }
+  function toolRun(args) {
+    return openRun({ op: 'tool', files: [{ path: opened.name, file: opened.file }], arguments: args });
+  }
+  function openCancelled() {
+    say($('open-messages'), text('cancelled'), 'error');
+    document.body.dataset.opening = 'cancelled';
+  }
+  $('open-cancel').addEventListener('click', () => { if (opening) opening.cancel(); });
   async function openArchive(file) {
     opened = { name: file.name.replace(/\//g, '_'), file, password: null, made: [] };
     for (const id of ['open-header', 'open-entries', 'open-zip', 'open-password-box', 'open-download']) $(id).hidden = true;
@@ -255,10 +275,12 @@
   async function listArchive() {
     const box = $('open-messages');
     box.textContent = '';
-    document.body.dataset.opening = 'yes';
+    document.body.dataset.opening = 'listing';
     const args = ['list', '--json', opened.name];
     if (opened.password !== null) args.push('-p', opened.password);
     const result = await toolRun(args);
+    if (result.superseded) return;
+    if (result.cancelled) return openCancelled();
     const lines = result.out.split('\n').filter((l) => l);
     const h = lines.length ? header(lines[0]) : null;
     opened.listing = result.out;
@@ -300,10 +322,13 @@
   async function extractArchive() {
     const box = $('open-messages');
     say(box, text('extracting'));
+    document.body.dataset.opening = 'extracting';
     const args = ['extract', opened.name, '-q', '--overwrite', 'always'];
     if (opened.password !== null) args.push('-p', opened.password);
     const result = await toolRun(args);
+    if (result.superseded) return;
     box.textContent = '';
+    if (result.cancelled) return openCancelled();
     sayTool(box, result);
     opened.made = result.made;
     const rows = $('open-entries').tBodies[0].rows;
@@ -327,10 +352,21 @@
   $('open-password').addEventListener('keydown', (event) => { if (event.key === 'Enter') $('open-unlock').click(); });
   $('open-zip').addEventListener('click', async () => {
     const entries = opened.made.map((m) => ({ path: m.path, folder: m.folder, blob: m.blob, modified: m.modified }));
-    const result = await run({ op: 'zip', entries }).done;
+    $('open-messages').textContent = '';
+    document.body.dataset.opening = 'zipping';
+    const result = await openRun({ op: 'zip', entries });
+    if (result.superseded) return;
+    if (result.cancelled) return openCancelled();
+    document.body.dataset.opening = 'done';
     download($('open-download'), result.zip, opened.name.replace(/\.exe$/i, '') + '.zip');
   });
-  $('open-file').addEventListener('change', (event) => { if (event.target.files[0]) openArchive(event.target.files[0]); });
+  // Emptied once taken, so that choosing the same file again (after a
+  // Cancel, say) opens it again.
+  $('open-file').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (file) openArchive(file);
+  });
   dropZone($('open-drop'), (transfer) => { if (transfer.files[0]) openArchive(transfer.files[0]); });
 
   // For scripts that drive the page (its tests, the demo): the same

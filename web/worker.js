@@ -13,9 +13,9 @@
 const HEAD_BYTES = 1 << 20;
 // Pieces gathered before they go to the page.
 const PENDING_BYTES = 4 << 20;
-// What one read of a dropped file takes at least: the reader asks for a few
-// kilobytes at a time.
-const READ_AHEAD = 1 << 20;
+// What one read of a dropped file takes at most, and at least when the
+// reader asks for a few bytes.
+const READ_PIECE = 1 << 20;
 
 class PageNode {
   constructor(kind, id, modified) {
@@ -31,6 +31,21 @@ class PageNode {
     if (this.made) return this.made.size;
     return 0;
   }
+}
+
+// Every read of a dropped file makes a new ArrayBuffer, which a collection
+// would free only on one of the worker's turns, and the worker is busy in
+// the module for the whole run: a gigabyte read would stay in memory. Each
+// read is copied into the module's memory and then spent: transferred
+// through a port whose other end is closed, it leaves the worker at once,
+// and its memory goes with the message that nobody takes.
+const sink = (() => {
+  const channel = new MessageChannel();
+  channel.port2.close();
+  return channel.port1;
+})();
+function spend(buffer) {
+  sink.postMessage(null, [buffer]);
 }
 
 // Hands pieces of made file `id` to the page, which appends them to it.
@@ -155,19 +170,32 @@ class PageFiles {
     this.made.push({ path: p, node });
     return true;
   }
+  // Reads into the module's memory: a large read piece by piece, a small
+  // one from the piece around it, kept for the small reads that follow
+  // until one falls outside it.
   read(id, offset, heap, out, count) {
     const node = this.ids.get(id);
     if (!node || !node.file) return -1;
     const end = Math.min(offset + count, node.file.size);
     if (end <= offset) return 0;
     let c = this.cache;
-    if (c.id !== id || offset < c.start || end > c.start + c.bytes.length) {
-      const stop = Math.min(node.file.size, offset + Math.max(count, READ_AHEAD));
-      try {
-        c = this.cache = { id, start: offset, bytes: new Uint8Array(this.reader.readAsArrayBuffer(node.file.slice(offset, stop))) };
-      } catch (e) {
-        return -1;
+    try {
+      if (end - offset >= READ_PIECE) {
+        for (let at = offset; at < end; at += READ_PIECE) {
+          const piece = this.reader.readAsArrayBuffer(node.file.slice(at, Math.min(end, at + READ_PIECE)));
+          heap.set(new Uint8Array(piece), out + (at - offset));
+          spend(piece);
+        }
+        return end - offset;
       }
+      if (c.id !== id || offset < c.start || end > c.start + c.bytes.length) {
+        const stop = Math.min(node.file.size, offset + READ_PIECE);
+        const bytes = new Uint8Array(this.reader.readAsArrayBuffer(node.file.slice(offset, stop)));
+        spend(c.bytes.buffer);
+        c = this.cache = { id, start: offset, bytes };
+      }
+    } catch (e) {
+      return -1;
     }
     heap.set(c.bytes.subarray(offset - c.start, end - c.start), out);
     return end - offset;
@@ -288,9 +316,12 @@ function makeZip(entries) {
       file.attrs = 0o100644 << 16;
       zip.add(file);
       if (entry.blob.size === 0) file.push(new Uint8Array(0), true);
-      for (let at = 0; at < entry.blob.size; at += READ_AHEAD) {
-        const stop = Math.min(entry.blob.size, at + READ_AHEAD);
-        file.push(new Uint8Array(reader.readAsArrayBuffer(entry.blob.slice(at, stop))), stop === entry.blob.size);
+      for (let at = 0; at < entry.blob.size; at += READ_PIECE) {
+        const stop = Math.min(entry.blob.size, at + READ_PIECE);
+        // The zip copies what it is given before it returns.
+        const piece = reader.readAsArrayBuffer(entry.blob.slice(at, stop));
+        file.push(new Uint8Array(piece), stop === entry.blob.size);
+        spend(piece);
       }
     }
     zip.end();

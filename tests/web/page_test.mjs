@@ -295,6 +295,55 @@ test('Cancel stops a long make, and the page makes again afterwards', async () =
   await page.context().close();
 });
 
+test('Cancel stops each long run of Open, and the page opens again afterwards', async () => {
+  // 64 MB of text-like lines, packed fast: long to list, extract and zip.
+  const large = path.join(work, 'large');
+  fs.rmSync(large, { recursive: true, force: true });
+  fs.mkdirSync(large);
+  const lines = [];
+  let x = 2463534242;
+  for (let bytes = 0; bytes < 1 << 20;) {
+    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+    const line = `entry ${(x >>> 0) % 100000} of block ${(x >>> 7) % 977}\n`;
+    lines.push(line);
+    bytes += line.length;
+  }
+  const piece = lines.join('');
+  fs.writeFileSync(path.join(large, 'lines.txt'), piece.repeat(64));
+  const archive = path.join(work, 'large.exe');
+  const packed = tool(['pack', '-q', '--level', 'fast', '-o', archive, 'lines.txt'], { cwd: large });
+  assert.equal(packed.code, 0, packed.err);
+  if (!fs.existsSync(path.join(work, 'page.exe'))) await makeFixture(path.join(work, 'page.exe'));
+
+  const page = await newPage();
+  await page.click('#show-open');
+  for (const phase of ['listing', 'extracting', 'zipping']) {
+    await page.setInputFiles('#open-file', archive);
+    if (phase === 'zipping') {
+      await settled(page, ['done']);
+      await page.click('#open-zip');
+    }
+    await settled(page, [phase]);
+    await page.click('#open-cancel');
+    await settled(page, ['cancelled']);
+    assert.deepEqual(await messageLines(page, 'open-messages'), ['Cancelled.'], phase);
+    assert.equal(await page.isDisabled('#open-cancel'), true, phase);
+    if (phase !== 'zipping') {
+      assert.equal(await page.locator('#open-entries button').count(), 0, phase);
+      assert.equal(await page.isHidden('#open-zip'), true, phase);
+    }
+  }
+  assert.equal(await openInPage(page, path.join(work, 'page.exe')), 'password');
+  await page.fill('#open-password', fixture.password);
+  await page.click('#open-unlock');
+  await settled(page, ['done']);
+  const listed = tool(['list', '--json', 'page.exe', '-p', fixture.password], { cwd: work });
+  assert.equal(await page.evaluate(() => window.quorvexPage.listing()), listed.out);
+  await page.context().close();
+  fs.rmSync(large, { recursive: true, force: true });
+  fs.rmSync(archive, { force: true });
+});
+
 test('served by a static web server, the page makes the same file and asks the server for nothing more', async () => {
   const served = [];
   const server = http.createServer((request, response) => {
