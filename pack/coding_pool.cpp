@@ -359,6 +359,9 @@ void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
     }
     if (stopping_) throw stopped();
     if (bytes.empty()) return;
+    // A file of the store taken during the walk codes on without waiting
+    // for a writer that may not begin for long: beyond the budget, its bytes
+    // wait on disk.
     if (!file.during_walk || !file.stored_in || held_ < budget_) {
       held_ += bytes.size();
       file.held += bytes.size();
