@@ -1,14 +1,16 @@
 #include "pack/coding_pool.h"
 
-
+#include "host/translation.h"
 #include "pack/input_file.h"
+#include "pack/maker_errors.h"
 
 namespace quorvex::pack {
 
 namespace {
 
-// The largest file coded during the walk: its coded bytes, which may be as
-// many, are held whole until the writer reaches it. A file of one segment.
+// The largest file of the tree coded during the walk: its coded bytes, which
+// may be as many, are held whole until the writer reaches it. A file of one
+// segment. (The walk of a tree is quick: the larger ones wait for its end.)
 constexpr uint64_t walk_file_limit = uint64_t{1} << 20;
 static_assert(walk_file_limit <= segment_bytes, "a file coded during the walk is coded whole");
 
@@ -22,8 +24,9 @@ constexpr unsigned progress_interval = 100;
 
 }  // namespace
 
-coding_pool::coding_pool(level effort, int jobs, size_t budget)
+coding_pool::coding_pool(level effort, int jobs, std::string scratch_beside, size_t budget)
     : effort_(effort),
+      scratch_beside_(std::move(scratch_beside)),
       budget_(budget),
       parse_threads_(std::clamp<size_t>(parse_budget / parse_memory(effort), 1, static_cast<size_t>(std::max(jobs, 1)))),
       // Room for a parsing thread to take the next segment while the one
@@ -74,7 +77,9 @@ coding_pool::job& coding_pool::new_job(const tree_entry& file) {
 }
 
 void coding_pool::found(const tree_entry& file) {
-  if (file.size > walk_file_limit) return;
+  // A file of the store is complete there once the walk tells of it; the
+  // walk may go on reading a stream for long.
+  if (!file.stored_in && file.size > walk_file_limit) return;
   job& added = new_job(file);
   bool wake;
   {
@@ -95,7 +100,11 @@ void coding_pool::start(const std::vector<tree_entry>& entries) {
       if (entries[i].is_folder) continue;
       auto early = found_.find(entries[i].components);
       job_of_[i] = early != found_.end() ? early->second : &new_job(entries[i]);
-      if (!job_of_[i]->taken) order.push_back(job_of_[i]);
+      // A file of several segments taken during the walk may still have
+      // segments to hand out.
+      const job& file = *job_of_[i];
+      bool all_taken = file.taken && (!file.parts || file.done || file.parts->next_parse == file.parts->count);
+      if (!all_taken) order.push_back(job_of_[i]);
     }
     queue_ = std::move(order);
     next_ = 0;
@@ -143,13 +152,17 @@ void coding_pool::work(bool may_parse) {
 }
 
 bool coding_pool::take_task(task& next, bool may_parse) {
-  // During the walk only within the budget: nothing is taken off yet.
-  while (next_ < queue_.size() && (started_ || held_ < budget_)) {
+  while (next_ < queue_.size()) {
     job* file = queue_[next_];
-    file->taken = true;
+    // During the walk nothing is taken off yet: a file of the tree is taken
+    // only within the budget, while one of the store spills beyond it.
+    if (!started_ && !file->stored_in && held_ >= budget_) return false;
+    if (!file->taken) {
+      file->taken = true;
+      file->during_walk = !started_;
+    }
     if (!file->parts) {
       ++next_;
-      file->during_walk = !started_;
       next = {task::whole, file, 0};
       return true;
     }
@@ -180,17 +193,22 @@ void coding_pool::open_window(const job& file, entry_window& window, std::option
   }
 }
 
+void coding_pool::encode_whole(const job& file, entry_encoder& encoder, entry_window& window,
+                               const std::function<void(std::vector<uint8_t>&)>& hand) {
+  std::optional<input_file> input;
+  open_window(file, window, input);
+  uint64_t counted = 0;
+  encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
+    parsed_ += parsed - counted;
+    counted = parsed;
+    hand(bytes);
+  });
+}
+
 void coding_pool::code(job& file, entry_encoder& encoder, entry_window& window) {
   std::exception_ptr failure;
   try {
-    std::optional<input_file> input;
-    open_window(file, window, input);
-    uint64_t counted = 0;
-    encoder.encode(window, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
-      parsed_ += parsed - counted;
-      counted = parsed;
-      hand_on(file, bytes);
-    });
+    encode_whole(file, encoder, window, [&](std::vector<uint8_t>& bytes) { hand_on(file, bytes); });
   } catch (const stopped&) {
     throw;
   } catch (...) {
@@ -285,7 +303,14 @@ void coding_pool::code_in_order(job& file) {
     bytes.clear();
     parts.coder.code(tokens, bytes);
     if (last) parts.coder.finish(bytes);
-    hand_on(file, bytes);
+    try {
+      hand_on(file, bytes);
+    } catch (const stopped&) {
+      throw;
+    } catch (...) {
+      fail(file, std::current_exception());
+      return;
+    }
     bool wake_threads;
     bool wake_writer = false;
     {
@@ -320,6 +345,7 @@ void coding_pool::fail(job& file, std::exception_ptr failure) {
 }
 
 void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
+  uint64_t spill_at;
   {
     host::hold lock(mutex_);
     // The file the writer is at waits only for its own bytes to go out:
@@ -333,11 +359,55 @@ void coding_pool::hand_on(job& file, std::vector<uint8_t>& bytes) {
     }
     if (stopping_) throw stopped();
     if (bytes.empty()) return;
-    held_ += bytes.size();
-    file.held += bytes.size();
-    file.chunks.push_back(std::move(bytes));
+    // A file of the store taken during the walk codes on without waiting
+    // for a writer that may not begin for long: beyond the budget, its bytes
+    // wait on disk.
+    if (!file.during_walk || !file.stored_in || held_ < budget_) {
+      held_ += bytes.size();
+      file.held += bytes.size();
+      file.chunks.push_back(chunk{std::move(bytes), 0, 0});
+      bytes.clear();
+      return;
+    }
+    spill_at = spill_region(bytes.size());
+  }
+  std::string error;
+  if (!spill_.write_at(spill_at, bytes.data(), bytes.size(), &error)) {
+    throw refusal(tr("cannot write the scratch file beside '{0}': {1}", {scratch_beside_, error}));
+  }
+  spilled_ += bytes.size();
+  {
+    host::hold lock(mutex_);
+    if (stopping_) throw stopped();
+    file.chunks.push_back(chunk{{}, spill_at, bytes.size()});
   }
   bytes.clear();
+}
+
+uint64_t coding_pool::spill_region(size_t count) {
+  if (!spill_made_) {
+    std::string error;
+    if (!spill_.open_scratch(scratch_beside_, &error)) {
+      throw refusal(tr("cannot make a scratch file beside '{0}': {1}", {scratch_beside_, error}));
+    }
+    spill_made_ = true;
+  }
+  uint64_t at = spill_end_;
+  spill_end_ += count;
+  return at;
+}
+
+void coding_pool::read_back(chunk& spilled) const {
+  spilled.bytes.resize(spilled.spilled);
+  for (size_t done = 0; done < spilled.spilled;) {
+    size_t got = 0;
+    std::string error;
+    if (!spill_.read_at(spilled.spilled_at + done, spilled.bytes.data() + done, spilled.spilled - done, &got, &error)) {
+      throw refusal(tr("cannot read the scratch file beside '{0}': {1}", {scratch_beside_, error}));
+    }
+    if (got == 0) throw internal_fault("coding_pool: the spill file ends before a chunk written to it");
+    done += got;
+  }
 }
 
 const coding_pool::job* coding_pool::last_in_progress(size_t index) const {
@@ -357,12 +427,7 @@ void coding_pool::code_here(const job& file, const std::function<void(const std:
     own_encoder_.emplace(effort_);
     own_window_.emplace(own_encoder_->window_capacity());
   }
-  std::optional<input_file> input;
-  open_window(file, *own_window_, input);
-  uint64_t counted = 0;
-  own_encoder_->encode(*own_window_, [&](std::vector<uint8_t>& bytes, uint64_t parsed) {
-    parsed_ += parsed - counted;
-    counted = parsed;
+  encode_whole(file, *own_encoder_, *own_window_, [&](std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) take(bytes);
     bytes.clear();
     progress(parsed_.load());
@@ -381,14 +446,15 @@ void coding_pool::drain(size_t index, const std::function<void(const std::vector
   if (waiting_for_room_ > 0) room_.notify_all();
   for (;;) {
     while (!file.chunks.empty()) {
-      std::vector<uint8_t> chunk = std::move(file.chunks.front());
+      chunk next = std::move(file.chunks.front());
       file.chunks.pop_front();
-      held_ -= chunk.size();
-      file.held -= chunk.size();
+      held_ -= next.bytes.size();
+      file.held -= next.bytes.size();
       bool wake = waiting_for_room_ > 0;
-      mutex_.unlock();  // what take or progress throws leaves it free
+      mutex_.unlock();  // what take, progress or reading back throws leaves it free
       if (wake) room_.notify_all();
-      take(chunk);
+      if (next.spilled) read_back(next);
+      take(next.bytes);
       mutex_.lock();
     }
     if (file.done) break;

@@ -29,7 +29,7 @@ maker_result make_self_extractor(const maker_options& options, maker_observer& o
   store.beside = options.output;
   settings.store = &store;
   // The threads code what the walk finds while it goes on.
-  coding_pool pool(options.effort, options.jobs);
+  coding_pool pool(options.effort, options.jobs, options.output);
   settings.found = [&pool](const tree_entry& file) { pool.found(file); };
   std::vector<tree_entry> entries = walk_inputs(options.inputs, settings);
   if (entries.empty()) throw refusal(tr("nothing to pack: the inputs hold no files or folders"));

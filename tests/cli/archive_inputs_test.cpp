@@ -1,4 +1,4 @@
-// quorvex pack @ARCHIVE: the entries of tar, zip, 7z and cpio archives, from
+// quorvex pack @ARCHIVE: the entries of tar, zip, 7z, cpio and ISO 9660 archives, from
 // files and from a pipe, packed as the same tree from disk packs; what the
 // format cannot hold, refused or left out as the walk does. The archives
 // are made here with the system's own tools.
@@ -65,6 +65,8 @@ TEST_F(ArchiveInputs, EachFormatPacksAsTheTreeOnDisk) {
       {"x.zip", "zip -qr x.zip tree"},
       {"x.7z", "7z a -bd -bso0 x.7z tree"},
       {"x.cpio", "find tree | cpio --quiet -o -H newc > x.cpio"},
+      // Rock Ridge keeps the names as they are; the image's root holds tree/.
+      {"x.iso", "xorriso -as mkisofs -quiet -R -graft-points -o x.iso tree=tree"},
   };
   for (const auto& format : formats) {
     shell(format.made_by);
@@ -163,6 +165,7 @@ TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
     const char* says;
   } const cases[] = {
       {"an encrypted zip entry", "zip -q -P secret x.zip file.txt && mv x.zip x", "cannot store 'file.txt' from 'src/x': it is encrypted"},
+      {"an encrypted 7z entry", "7z a -bd -bso0 -psecret x.7z file.txt && mv x.7z x", "cannot store 'file.txt' from 'src/x': it is encrypted"},
       {"a name code page 932 cannot hold", "cp file.txt '한국어.txt' && tar cf x 한국어.txt", "'한국어.txt'"},
       {"a file of 2 GiB", "truncate -s 2G big && tar -cSf x big && rm big", "'src/x: big'"},
       {"a cut archive", "tar czf whole.tgz file.txt && head -c 40 whole.tgz > x", "cannot read the archive 'src/x'"},
