@@ -352,7 +352,10 @@ if [[ "${BENCH_HUGE:-1}" != 0 ]]; then
   tar -cf - -C tree . >> huge-part.bin
   head -c 8000000 /dev/urandom >> huge-part.bin
   while (( $(stat -c %s huge-part.bin) * 2 <= huge_bytes )); do cat huge-part.bin huge-part.bin > huge-next.bin; mv huge-next.bin huge-part.bin; done
-  { cat huge-part.bin; head -c 8000000 /dev/urandom; cat huge-part.bin; } | head -c "$huge_bytes" > huge.bin
+  # head stops reading at its count, and the writers before it end by
+  # SIGPIPE: what counts is the file's size.
+  { cat huge-part.bin; head -c 8000000 /dev/urandom; cat huge-part.bin; } 2>/dev/null | head -c "$huge_bytes" > huge.bin || true
+  (( $(stat -c %s huge.bin) == huge_bytes )) || { echo "could not make the ${huge_bytes}-byte file" >&2; exit 1; }
   rm -f huge-part.bin
   mapfile -t huge_turns < <(interleaved huge-gzip6 1 "" "$quorvex pack -o huge.exe -j $jobs --level normal $fixed_time huge.bin" \
     "" "gzip -6 -c huge.bin > huge.bin.gz")
