@@ -31,15 +31,19 @@ void match_finder::start(const entry_view* view, uint32_t nice_length, int depth
   }
 }
 
+uint32_t match_finder::enter_quad(uint32_t at) {
+  uint32_t key;
+  memcpy(&key, bytes_at(at), 4);
+  return quads_.enter(at, key);
+}
+
 // Inserts `at` at the root of its tree, splitting the old tree into the
 // positions whose bytes sort below it and those that sort above, and records
 // each candidate longer than `longest` on the way (when `out` is given).
 size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
   const uint8_t* here = bytes_at(at);
   uint32_t limit = std::min(nice_length_, left_at(at));
-  uint32_t key;
-  memcpy(&key, here, 4);
-  uint32_t candidate = quads_.enter(at, key);
+  uint32_t candidate = enter_quad(at);
 
   uint32_t* below = &children_[2 * (at & slot_mask)];
   uint32_t* above = below + 1;
@@ -89,9 +93,7 @@ size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
 size_t match_finder::chain_walk(uint32_t at, match_candidate* out, uint32_t longest) {
   const uint8_t* here = bytes_at(at);
   uint32_t limit = std::min(nice_length_, left_at(at));
-  uint32_t key;
-  memcpy(&key, here, 4);
-  uint32_t candidate = quads_.enter(at, key);
+  uint32_t candidate = enter_quad(at);
   size_t count = 0;
   for (int steps = chain_; steps > 0 && longest < limit; --steps) {
     uint32_t distance = at - candidate;
@@ -215,9 +217,7 @@ void match_finder::skip(size_t pos) {
   if (left >= 3) triples_.enter(at, three_bytes_at(here));
   if (left >= 4) {
     if (depth_ == 0) {
-      uint32_t key;
-      memcpy(&key, here, 4);
-      quads_.enter(at, key);
+      enter_quad(at);
     } else {
       walk(at, nullptr, UINT32_MAX);
     }

@@ -55,6 +55,9 @@ class match_finder {
   void skip(size_t pos);
 
  private:
+  // Enters `at` in the chain of its 4 bytes, which is also the root of its
+  // tree; returns the position entered there before it.
+  uint32_t enter_quad(uint32_t at);
   size_t walk(uint32_t at, match_candidate* out, uint32_t longest);
   size_t chain_walk(uint32_t at, match_candidate* out, uint32_t longest);
   size_t add_chain_candidates(uint32_t at, match_candidate* out, size_t count);
