@@ -120,7 +120,9 @@ void take_as_literals(segment_source& part, std::vector<lz_token>& tokens, const
 void entry_encoder::survey(entry_source& source, uint64_t segment, symbol_counts& counts) {
   counts = {};
   segment_source part = segment_of(source, segment);
-  round_->survey(part, part.first(), settings_.lazy, counts);
+  lazy_limits limits = settings_.lazy;
+  if (segments_of(source.view().size) > 1) limits.chain = settings_.large_entry.survey_chain;
+  round_->survey(part, part.first(), limits, counts);
 }
 
 void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vector<symbol_counts>& running,
@@ -132,7 +134,11 @@ void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vec
   }
   cost_limits limits = settings_.cost;
   if (source.view().size < small_entry) limits.chain = settings_.small_entry_chain;
-  if (segments_of(source.view().size) > 1) limits.depth = settings_.large_entry_depth;
+  if (segments_of(source.view().size) > 1) {
+    limits.nice_length = settings_.large_entry.nice_length;
+    limits.depth = settings_.large_entry.depth;
+    limits.chain = settings_.large_entry.chain;
+  }
   size_t k = static_cast<size_t>(segment);
   if (barely_matched(running[k], running[k + 1], part.view().size - part.first())) {
     take_as_literals(part, tokens_, take);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pack/encoder/common_length.h"
 #include "pack/encoder/entry_source.h"
 #include "pack/encoder/hash_chain.h"
 #include "pack/encoder/levels.h"
@@ -68,8 +69,7 @@ class hash_chain_finder {
     while (at - candidate <= farthest_match_distance && chain-- > 0) {
       const uint8_t* there = here - (at - candidate);
       if (there[best.length] == here[best.length] && there[0] == here[0] && there[1] == here[1]) {
-        uint32_t length = 2;
-        while (length < reach && there[length] == here[length]) ++length;
+        uint32_t length = common_length(here, there, 2, reach);
         if (length > best.length && length >= min_hashed_length) {
           best.length = length;
           best.distance = at - candidate;

@@ -38,6 +38,15 @@ struct cost_limits {
   size_t stretch_matches = size_t{4} << 20;
 };
 
+// What an entry of several segments searches with, in place of the row's
+// own limits.
+struct large_entry_limits {
+  int survey_chain;
+  uint32_t nice_length;
+  int depth;  // 0: no tree, the matches from the hash chain alone (cost_limits)
+  int chain;
+};
+
 enum class parse_kind {
   lazy,        // the lazy parse alone
   cost_based,  // a quick lazy parse for the outlook, then the cost-based parse
@@ -52,8 +61,10 @@ struct level_settings {
   cost_limits cost;
   // cost.chain for an entry below small_entry bytes.
   int small_entry_chain;
-  // cost.depth for an entry of several segments.
-  int large_entry_depth;
+  // For an entry of several segments (a large file, whose time is what
+  // counts): the survey's lazy.chain, and the parse's cost.nice_length,
+  // cost.depth and cost.chain.
+  large_entry_limits large_entry;
 };
 
 constexpr size_t small_entry = size_t{1} << 20;
@@ -86,17 +97,22 @@ inline uint64_t segments_of(uint64_t size) {
 //   chain, 0.01%; halving the nice length from 256, 0.03%. Below small_entry
 //   the chain's other distances are looked for four times as deep: little
 //   time, and tables of records pack 0.3% smaller.
-// - normal, an entry of several segments: 12 tree nodes instead of 32 take
-//   some 14% less time on mixed data, where a large file's time is what
-//   counts, for 0.05% more there and 0.14% more on the corpus's two large
-//   files. Small entries keep 32: below 20, tables of records pack larger
-//   than a thorough lazy parse would pack them.
+// - normal, an entry of several segments (a large file, where the time is
+//   what counts): no tree, the longest matches from 32 positions of the
+//   hash chain, a nice length of 32 and a survey of one chain position. On
+//   20 MB of text and programs this takes 26% less time than the tree 12
+//   nodes deep with a nice length of 64 (itself 14% less than 32 nodes), for
+//   0.6% more; 0.3% more on the corpus's two large programs. Around it, a
+//   chain of 48 takes 5% more time for 0.1% less; a nice length of 24, 10%
+//   less time for 0.25% more. Small entries keep the tree 32
+//   deep: below 20, tables of records pack larger than a thorough lazy parse
+//   would pack them.
 inline constexpr level_settings level_table[] = {
-    //                                       lazy_limits                     cost_limits                         small_entry  large_entry
-    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       _depth
-    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           0},
-    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           12},
-    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          128},
+    //                                       lazy_limits                     cost_limits                         small_entry  large_entry: survey
+    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       _chain  nice  depth  chain
+    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           {0,     0,    0,     0}},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           {1,     32,   0,     32}},
+    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          {4,     256,  128,   4}},
 };
 
 constexpr bool rows_in_level_order() {

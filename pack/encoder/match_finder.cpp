@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pack/encoder/common_length.h"
+
 namespace quorvex::pack {
 
 namespace {
@@ -10,24 +12,6 @@ namespace {
 // Positions of the same 3-byte hash looked at for the nearest 3-byte match:
 // other values of the hash may have come in between.
 constexpr int triple_steps = 4;
-
-// How far `here` and `there` agree, from `length` (known to agree before it)
-// up to at most `limit`; eight bytes at a time while that stays in bounds.
-inline uint32_t common_length(const uint8_t* here, const uint8_t* there, uint32_t length, uint32_t limit) {
-  while (length + 8 <= limit) {
-    uint64_t a, b;
-    memcpy(&a, here + length, 8);
-    memcpy(&b, there + length, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    if (a != b) return length + static_cast<uint32_t>(__builtin_clzll(a ^ b) >> 3);
-#else
-    if (a != b) return length + static_cast<uint32_t>(__builtin_ctzll(a ^ b) >> 3);
-#endif
-    length += 8;
-  }
-  while (length < limit && here[length] == there[length]) ++length;
-  return length;
-}
 
 }  // namespace
 
@@ -47,15 +31,19 @@ void match_finder::start(const entry_view* view, uint32_t nice_length, int depth
   }
 }
 
+uint32_t match_finder::enter_quad(uint32_t at) {
+  uint32_t key;
+  memcpy(&key, bytes_at(at), 4);
+  return quads_.enter(at, key);
+}
+
 // Inserts `at` at the root of its tree, splitting the old tree into the
 // positions whose bytes sort below it and those that sort above, and records
 // each candidate longer than `longest` on the way (when `out` is given).
 size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
   const uint8_t* here = bytes_at(at);
   uint32_t limit = std::min(nice_length_, left_at(at));
-  uint32_t key;
-  memcpy(&key, here, 4);
-  uint32_t candidate = quads_.enter(at, key);
+  uint32_t candidate = enter_quad(at);
 
   uint32_t* below = &children_[2 * (at & slot_mask)];
   uint32_t* above = below + 1;
@@ -96,6 +84,29 @@ size_t match_finder::walk(uint32_t at, match_candidate* out, uint32_t longest) {
       candidate = *above;
       above_length = length;
     }
+  }
+  return count;
+}
+
+// The matches from the hash chain of the position's 4 bytes, nearest first:
+// each one longer than all before it. Enters `at` at the head of its chain.
+size_t match_finder::chain_walk(uint32_t at, match_candidate* out, uint32_t longest) {
+  const uint8_t* here = bytes_at(at);
+  uint32_t limit = std::min(nice_length_, left_at(at));
+  uint32_t candidate = enter_quad(at);
+  size_t count = 0;
+  for (int steps = chain_; steps > 0 && longest < limit; --steps) {
+    uint32_t distance = at - candidate;
+    if (distance > farthest_match_distance) break;
+    const uint8_t* there = here - distance;
+    if (there[longest] == here[longest]) {
+      uint32_t length = common_length(here, there, 0, limit);
+      if (length > longest) {
+        longest = length;
+        out[count++] = {static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+      }
+    }
+    candidate = quads_.older(candidate);
   }
   return count;
 }
@@ -189,6 +200,10 @@ size_t match_finder::find(size_t pos, match_candidate* out) {
       previous = triples_.older(previous);
     }
   }
+  if (depth_ == 0) {
+    if (left >= 4) count += chain_walk(at, out + count, longest);
+    return count;
+  }
   if (left >= 4) count += walk(at, out + count, longest);
   if (chain_ > 0) count = add_chain_candidates(at, out, count);
   return count;
@@ -200,7 +215,13 @@ void match_finder::skip(size_t pos) {
   const uint8_t* here = bytes_at(at);
   if (left >= 2) pairs_.enter(at, here);
   if (left >= 3) triples_.enter(at, three_bytes_at(here));
-  if (left >= 4) walk(at, nullptr, UINT32_MAX);
+  if (left >= 4) {
+    if (depth_ == 0) {
+      enter_quad(at);
+    } else {
+      walk(at, nullptr, UINT32_MAX);
+    }
+  }
 }
 
 }  // namespace quorvex::pack

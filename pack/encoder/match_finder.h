@@ -5,6 +5,11 @@
 // distances whose codes may be cheaper. A distance code covers 16 distances,
 // so one candidate per code is kept: the longest.
 //
+// Without the tree (a depth of 0) the hash chain alone gives the matches:
+// nearest first, each one longer than all before it. It finds fewer long
+// matches far back, and takes a fraction of the tree's time, which keeps
+// up the tree at every position, searched or not.
+//
 // The tables (some 1.3 MB) are made once and serve entry after entry: the
 // positions they hold count on across entries, each entry starting beyond
 // the reach of the one before, so that nothing needs clearing in between.
@@ -38,7 +43,7 @@ class match_finder {
   // and what follows it when it is entered). `nice_length`: a match this
   // long ends the search (and is not extended); `depth`: tree nodes looked
   // at per position; `chain`: positions of the hash chain looked at for
-  // other distances (0: none).
+  // other distances (0: none), or with a depth of 0, for the matches.
   void start(const entry_view* view, uint32_t nice_length, int depth, int chain);
 
   // Enters `pos` (each position once, in order) and writes to `out` the
@@ -50,7 +55,11 @@ class match_finder {
   void skip(size_t pos);
 
  private:
+  // Enters `at` in the chain of its 4 bytes, which is also the root of its
+  // tree; returns the position entered there before it.
+  uint32_t enter_quad(uint32_t at);
   size_t walk(uint32_t at, match_candidate* out, uint32_t longest);
+  size_t chain_walk(uint32_t at, match_candidate* out, uint32_t longest);
   size_t add_chain_candidates(uint32_t at, match_candidate* out, size_t count);
   // The bytes from position `at` on, and how many the entry has.
   const uint8_t* bytes_at(uint32_t at) const { return view_->at(at - origin_.first()); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pack/encoder/common_length.h"
+
 namespace quorvex::pack {
 
 namespace {
@@ -65,8 +67,9 @@ void piece_parser::find_matches_until(size_t start, size_t stop, size_t most) {
       match_candidate longest = at[count - 1];
       size_t reach = std::min<size_t>(longest_match_length, size_ - pos);
       const uint8_t* here = bytes_at(pos);
-      const uint8_t* there = here - longest.distance;
-      while (longest.length < reach && here[longest.length] == there[longest.length]) ++longest.length;
+      if (longest.length < reach) {
+        longest.length = static_cast<uint16_t>(common_length(here, here - longest.distance, longest.length, static_cast<uint32_t>(reach)));
+      }
       found_.push_back(longest);
       for (size_t p = pos + 1; p < pos + longest.length; ++p) {
         first_.push_back(static_cast<uint32_t>(found_.size()));

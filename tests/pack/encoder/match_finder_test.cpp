@@ -1,5 +1,6 @@
-// The match finder of the cost-based parse: what it offers at a position
-// against a search of the whole history by brute force.
+// The match finder of the cost-based parse, with its tree or with the hash
+// chain alone: what it offers at a position against a search of the whole
+// history by brute force.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,15 +34,21 @@ uint32_t common_length(const bytes& data, size_t pos, size_t distance, uint32_t 
 
 struct finder_setting {
   uint32_t nice;
+  int depth;
   int chain;
 };
 
+// A depth or a chain that never cuts the search short.
+constexpr int unbounded = 1 << 20;
+
 TEST(MatchFinder, OffersTheLongestMatchInReachAndTrueLengths) {
   bytes data = matchy(12000, 1);
-  for (finder_setting s : {finder_setting{40, 0}, finder_setting{600, 0}, finder_setting{40, 16}}) {
-    SCOPED_TRACE("nice " + std::to_string(s.nice) + " chain " + std::to_string(s.chain));
-    // A depth that never cuts the walk short.
-    memory_match_finder finder(data.data(), data.size(), s.nice, 1 << 20, s.chain);
+  for (finder_setting s : {finder_setting{40, unbounded, 0}, finder_setting{600, unbounded, 0},
+                           finder_setting{40, unbounded, 16}, finder_setting{40, 0, unbounded},
+                           finder_setting{600, 0, unbounded}}) {
+    SCOPED_TRACE("nice " + std::to_string(s.nice) + " depth " + std::to_string(s.depth) + " chain " +
+                 std::to_string(s.chain));
+    memory_match_finder finder(data.data(), data.size(), s.nice, s.depth, s.chain);
     match_candidate out[most_candidates];
     for (size_t pos = 0; pos < data.size(); ++pos) {
       size_t count = finder.find(pos, out);
@@ -66,8 +73,18 @@ TEST(MatchFinder, OffersTheLongestMatchInReachAndTrueLengths) {
           ASSERT_LE(out[i - 1].length, out[i].length) << "at " << pos;
         }
         codes.insert((out[i].distance - 1u) >> 4);
+        if (s.depth == 0) {
+          // From the chain alone: each the nearest of its length, each
+          // longer than the one before.
+          for (size_t d = 1; d < out[i].distance; ++d) {
+            ASSERT_LT(common_length(data, pos, d, limit), out[i].length) << "at " << pos << ", candidate " << i;
+          }
+          if (i > 0) {
+            ASSERT_LT(out[i - 1].length, out[i].length) << "at " << pos;
+          }
+        }
       }
-      if (s.chain) {
+      if (s.depth > 0 && s.chain) {
         ASSERT_EQ(codes.size(), count) << "one candidate per distance code, at " << pos;
       }
     }
@@ -99,17 +116,42 @@ TEST(MatchFinder, TheChainOffersFartherDistancesTheTreeDoesNot) {
   }
 }
 
+TEST(MatchFinder, WithoutTheTreeTheChainBoundsHowFarBackMatchesAreFound) {
+  // A 40-byte stretch far back, and near, its first 5 bytes alone: the
+  // chain of those 4 bytes holds the near copy first.
+  bytes data = random_bytes(5000, 4);
+  bytes stretch(data.begin() + 4000, data.begin() + 4040);
+  std::copy(stretch.begin(), stretch.end(), data.begin() + 1000);
+  std::copy(stretch.begin(), stretch.begin() + 5, data.begin() + 3900);
+  for (int chain : {1, 2}) {
+    memory_match_finder finder(data.data(), data.size(), 64, 0, chain);
+    match_candidate out[most_candidates];
+    size_t count = 0;
+    for (size_t pos = 0; pos <= 4000; ++pos) count = finder.find(pos, out);
+    ASSERT_GT(count, 0u) << "chain " << chain;
+    if (chain == 1) {
+      EXPECT_EQ(out[count - 1].distance, 100);
+      EXPECT_EQ(out[count - 1].length, 5);
+    } else {
+      EXPECT_EQ(out[count - 1].distance, 3000);
+      EXPECT_EQ(out[count - 1].length, 40);
+    }
+  }
+}
+
 TEST(MatchFinder, SkippedPositionsAreFoundLater) {
   bytes block = random_bytes(300, 3);
   bytes data = block;
   data.insert(data.end(), block.begin(), block.end());
-  memory_match_finder finder(data.data(), data.size(), 4352, 16, 0);
-  for (size_t pos = 0; pos < 300; ++pos) finder.skip(pos);
-  match_candidate out[most_candidates];
-  size_t count = finder.find(300, out);
-  ASSERT_GT(count, 0u);
-  EXPECT_EQ(out[count - 1].distance, 300);
-  EXPECT_EQ(out[count - 1].length, 300);
+  for (int depth : {16, 0}) {
+    memory_match_finder finder(data.data(), data.size(), 4352, depth, depth > 0 ? 0 : 16);
+    for (size_t pos = 0; pos < 300; ++pos) finder.skip(pos);
+    match_candidate out[most_candidates];
+    size_t count = finder.find(300, out);
+    ASSERT_GT(count, 0u) << "depth " << depth;
+    EXPECT_EQ(out[count - 1].distance, 300) << "depth " << depth;
+    EXPECT_EQ(out[count - 1].length, 300) << "depth " << depth;
+  }
 }
 
 }  // namespace
