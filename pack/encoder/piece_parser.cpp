@@ -68,7 +68,8 @@ void piece_parser::find_matches_until(size_t start, size_t stop, size_t most) {
       size_t reach = std::min<size_t>(longest_match_length, size_ - pos);
       const uint8_t* here = bytes_at(pos);
       if (longest.length < reach) {
-        longest.length = static_cast<uint16_t>(common_length(here, here - longest.distance, longest.length, static_cast<uint32_t>(reach)));
+        uint32_t length = common_length(here, here - longest.distance, longest.length, static_cast<uint32_t>(reach));
+        longest.length = static_cast<uint16_t>(length);
       }
       found_.push_back(longest);
       for (size_t p = pos + 1; p < pos + longest.length; ++p) {
