@@ -108,8 +108,8 @@ void take_as_literals(segment_source& part, std::vector<lz_token>& tokens, const
     size_t count = static_cast<size_t>(std::min<uint64_t>({piece, part.stride(), end - pos}));
     part.reach(pos, count);
     const uint8_t* bytes = part.view().at(pos);
-    tokens.clear();
-    for (size_t i = 0; i < count; ++i) tokens.push_back(lz_token::literal(bytes[i]));
+    tokens.resize(count);
+    for (size_t i = 0; i < count; ++i) tokens[i] = lz_token::literal(bytes[i]);
     take(tokens);
     pos += count;
   }

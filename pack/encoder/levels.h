@@ -99,19 +99,19 @@ inline uint64_t segments_of(uint64_t size) {
 //   time, and tables of records pack 0.3% smaller.
 // - normal, an entry of several segments (a large file, where the time is
 //   what counts): no tree, the longest matches from 32 positions of the
-//   hash chain, a nice length of 32 and a survey of one chain position. On
-//   20 MB of text and programs this takes 26% less time than the tree 12
-//   nodes deep with a nice length of 64 (itself 14% less than 32 nodes), for
-//   0.6% more; 0.3% more on the corpus's two large programs. Around it, a
-//   chain of 48 takes 5% more time for 0.1% less; a nice length of 24, 10%
-//   less time for 0.25% more. Small entries keep the tree 32
-//   deep: below 20, tables of records pack larger than a thorough lazy parse
-//   would pack them.
+//   hash chain, a nice length of 24 and a survey of one chain position. On
+//   20 MB of text and programs this takes a third less time than the tree
+//   12 nodes deep with a nice length of 64 (itself 14% less than 32 nodes),
+//   for 0.8% more; 0.4% more on the corpus's two large programs. Around it,
+//   a nice length of 32 takes 8% more time for 0.15-0.25% less; a chain of
+//   48, 5% more for 0.1% less. Small entries keep the tree 32 deep: below
+//   20, tables of records pack larger than a thorough lazy parse would pack
+//   them.
 inline constexpr level_settings level_table[] = {
     //                                       lazy_limits                     cost_limits                         small_entry  large_entry: survey
     //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       _chain  nice  depth  chain
     {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           {0,     0,    0,     0}},
-    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           {1,     32,   0,     32}},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           {1,     24,   0,     32}},
     {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          {4,     256,  128,   4}},
 };
 
