@@ -83,10 +83,6 @@ segment_source segment_of(entry_source& source, uint64_t segment) {
   return segment_source(source, start, std::min(source.view().size, start + segment_bytes));
 }
 
-}  // namespace
-
-namespace {
-
 // A segment whose survey found matches for no more than this share of its
 // bytes is taken as literals alone, without the cost-based parse: bytes
 // already compressed or random, where the parse's search finds nothing
@@ -120,9 +116,7 @@ void take_as_literals(segment_source& part, std::vector<lz_token>& tokens, const
 void entry_encoder::survey(entry_source& source, uint64_t segment, symbol_counts& counts) {
   counts = {};
   segment_source part = segment_of(source, segment);
-  lazy_limits limits = settings_.lazy;
-  if (segments_of(source.view().size) > 1) limits.chain = settings_.large_entry.survey_chain;
-  round_->survey(part, part.first(), limits, counts);
+  round_->survey(part, part.first(), survey_limits(settings_, source.view().size), counts);
 }
 
 void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vector<symbol_counts>& running,
@@ -132,13 +126,7 @@ void entry_encoder::parse(entry_source& source, uint64_t segment, const std::vec
     lazy_->run(part, part.first(), settings_.lazy, tokens_, take);
     return;
   }
-  cost_limits limits = settings_.cost;
-  if (source.view().size < small_entry) limits.chain = settings_.small_entry_chain;
-  if (segments_of(source.view().size) > 1) {
-    limits.nice_length = settings_.large_entry.nice_length;
-    limits.depth = settings_.large_entry.depth;
-    limits.chain = settings_.large_entry.chain;
-  }
+  cost_limits limits = parse_limits(settings_, source.view().size);
   size_t k = static_cast<size_t>(segment);
   if (barely_matched(running[k], running[k + 1], part.view().size - part.first())) {
     take_as_literals(part, tokens_, take);

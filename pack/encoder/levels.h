@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace quorvex::pack {
 
@@ -39,7 +40,7 @@ struct cost_limits {
 };
 
 // What an entry of several segments searches with, in place of the row's
-// own limits.
+// own limits (see survey_limits and parse_limits).
 struct large_entry_limits {
   int survey_chain;
   uint32_t nice_length;
@@ -63,8 +64,8 @@ struct level_settings {
   int small_entry_chain;
   // For an entry of several segments (a large file, whose time is what
   // counts): the survey's lazy.chain, and the parse's cost.nice_length,
-  // cost.depth and cost.chain.
-  large_entry_limits large_entry;
+  // cost.depth and cost.chain. None: the row's own.
+  std::optional<large_entry_limits> large_entry;
 };
 
 constexpr size_t small_entry = size_t{1} << 20;
@@ -108,11 +109,11 @@ inline uint64_t segments_of(uint64_t size) {
 //   20, tables of records pack larger than a thorough lazy parse would pack
 //   them.
 inline constexpr level_settings level_table[] = {
-    //                                       lazy_limits                     cost_limits                         small_entry  large_entry: survey
-    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       _chain  nice  depth  chain
-    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           {0,     0,    0,     0}},
-    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           {1,     24,   0,     32}},
-    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          {4,     256,  128,   4}},
+    //                                       lazy_limits                     cost_limits                         small_entry  large_entry
+    //                                       chain  good  lazy  nice  pair   nice  depth  chain  piece  rounds   _chain       survey_chain, nice, depth, chain
+    {level::fast,   parse_kind::lazy,       {8,     8,    8,    32,   256}, {0,    0,     0,     0,     0},      0,           {}},
+    {level::normal, parse_kind::cost_based, {4,     16,   64,   256,  256}, {64,   32,    0,     65536, 0},      0,           large_entry_limits{1, 24, 0, 32}},
+    {level::max,    parse_kind::cost_based, {4,     16,   64,   256,  256}, {256,  128,   4,     65536, 4},      16,          {}},
 };
 
 constexpr bool rows_in_level_order() {
@@ -124,5 +125,24 @@ constexpr bool rows_in_level_order() {
 static_assert(rows_in_level_order(), "level_table has one row per level, in the order of `level`");
 
 inline const level_settings& settings_of(level effort) { return level_table[static_cast<size_t>(effort)]; }
+
+// The limits of the quick survey of an entry of `size` bytes.
+inline lazy_limits survey_limits(const level_settings& settings, uint64_t size) {
+  lazy_limits limits = settings.lazy;
+  if (segments_of(size) > 1 && settings.large_entry) limits.chain = settings.large_entry->survey_chain;
+  return limits;
+}
+
+// The limits of the cost-based parse of an entry of `size` bytes.
+inline cost_limits parse_limits(const level_settings& settings, uint64_t size) {
+  cost_limits limits = settings.cost;
+  if (size < small_entry) limits.chain = settings.small_entry_chain;
+  if (segments_of(size) > 1 && settings.large_entry) {
+    limits.nice_length = settings.large_entry->nice_length;
+    limits.depth = settings.large_entry->depth;
+    limits.chain = settings.large_entry->chain;
+  }
+  return limits;
+}
 
 }  // namespace quorvex::pack
