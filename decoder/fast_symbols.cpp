@@ -130,7 +130,63 @@ void settle_input(decoder_state* decoder, const uint8_t* block, uint32_t cursor)
   decoder->bit_buffer = used ? static_cast<uint8_t>(block[cursor >> 3] >> used) : 0;
 }
 
+// The most bytes the hot loop leaves before a block's last data byte: it
+// hands over once a symbol could start beyond its last start (the block's
+// end less symbol_bytes, or the buffer's less refill_reach).
+constexpr int32_t tail_bytes = refill_reach + 1;
+// A copy of them, padded with zeros so that the reads of a symbol that runs
+// past them stay inside: the symbol's reach after its first byte, and a word.
+constexpr int32_t tail_buffer_bytes = tail_bytes + symbol_bytes + 8;
+
 }  // namespace
+
+bool decode_tail_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
+  decoder_state& state = *decoder;
+  const archive_input input = archive_input_of(state.input);
+  if (input.next == 0) return false;
+  uint32_t used = state.bit_count;
+  uint32_t cursor = used ? static_cast<uint32_t>(input.next - 1) * 8 + used : static_cast<uint32_t>(input.next) * 8;
+  int32_t first_byte = static_cast<int32_t>(cursor >> 3);
+  int32_t bytes_left = input.end - first_byte;
+  if (bytes_left <= 0 || bytes_left > tail_bytes) return false;
+  uint8_t tail[tail_buffer_bytes] = {};
+  memcpy(tail, input.block + first_byte, static_cast<size_t>(bytes_left));
+  const uint32_t tail_bits = static_cast<uint32_t>(bytes_left) * 8;
+  auto bits_used = [&tail](const bit_window& w) { return static_cast<uint32_t>(w.ahead - tail) * 8 - w.count; };
+
+  bit_window in = {0, 0, tail};
+  refill(&in);
+  drop(&in, cursor & 7);
+  bool decoded = false;
+  for (;;) {
+    // The symbol is read whole before anything changes: it counts only when
+    // its last bit lies in the block; else read_bit takes it over.
+    bit_window at = in;
+    decoded_symbol symbol = {};
+    symbol.main = static_cast<int32_t>(finish_decode(table_entry(state.main_table, at), state.main_model, &at));
+    refill(&at);
+    if (symbol.main >= first_length_symbol) {
+      symbol.match_length = symbol.main - length_bias;
+      if (symbol.main == long_match_symbol) {
+        symbol.match_length += static_cast<int32_t>(at.bits & ((1u << long_match_bits) - 1));
+        drop(&at, long_match_bits);
+        refill(&at);
+      }
+      symbol.distance = static_cast<int32_t>(finish_decode(table_entry(state.distance_table, at), state.distance_model, &at));
+      refill(&at);
+      symbol.match_distance = (symbol.distance << distance_bits) + static_cast<int32_t>(at.bits & ((1u << distance_bits) - 1)) + 1;
+      drop(&at, distance_bits);
+      refill(&at);
+    }
+    if (bits_used(at) > tail_bits) break;
+    in = at;
+    decoded = true;
+    settle_input(decoder, input.block, static_cast<uint32_t>(first_byte) * 8 + bits_used(in));
+    produce_symbol(decoder, symbol);
+    if (state.symbol_count >= stop_count || state.output_position >= expanded_size || *state.cancel != 0) break;
+  }
+  return decoded;
+}
 
 bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
   decoder_state& state = *decoder;
