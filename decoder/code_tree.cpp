@@ -35,8 +35,8 @@ bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16
     lightest = weight < lightest ? weight : lightest;
     heaviest = weight > heaviest ? weight : heaviest;
   }
-  int16_t* const first_of_weight = w->child;  // by heaviest - weight
-  constexpr int32_t weight_room = sizeof w->child / sizeof w->child[0];
+  int16_t* const first_of_weight = w->movers_by_weight;  // by heaviest - weight
+  constexpr int32_t weight_room = sizeof w->movers_by_weight / sizeof w->movers_by_weight[0];
   if (heaviest - lightest >= weight_room) return false;
   int32_t weights = heaviest - lightest + 1;
   memset(first_of_weight, 0, static_cast<size_t>(weights) * sizeof *first_of_weight);
@@ -163,7 +163,8 @@ inline intptr_t take_joined_unless_lighter(uint32_t joined_head, uint32_t leaf_w
 // then on joins a node of the run or a heavier one with another node, so it
 // is heavier), and run_first and run_end say where it ends. No branch
 // depends on the weights: `leaf` and `joined` count on by the comparison.
-inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& sum, intptr_t slot) {
+inline void join_take(tree_work& w, int16_t* __restrict child, intptr_t& leaf, intptr_t& joined, uint32_t& sum,
+                      intptr_t slot) {
   uint32_t leaf_weight = static_cast<uint32_t>(w.weights_behind_sentinels[2 + leaf]);
   uint32_t joined_head = static_cast<uint32_t>(w.joined_weight[joined]);
   intptr_t first = w.run_first[joined];
@@ -174,13 +175,15 @@ inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& 
   joined += 1 + took_leaf;
   leaf += took_leaf;
   sum += weight;
-  w.child[slot] = static_cast<int16_t>(taken);
+  child[slot] = static_cast<int16_t>(taken);
 }
 
 // Where the joins of one tree stand: the lightest leaf and the oldest
 // joined node not taken yet, the joins made so far, and the run of the
-// newest joined node and its weight.
+// newest joined node and its weight; and where the children go (as
+// joined_pair, two by two).
 struct join_state {
+  int16_t* __restrict child;
   intptr_t leaf = code_symbols - 1;
   intptr_t joined = 0;
   intptr_t made = 0;
@@ -201,8 +204,8 @@ void pair_lightest_leaves(tree_work& w, join_state& j) {
   while (run_start > 0 && weight[run_start - 1] == lightest) --run_start;
   intptr_t pairs = (code_symbols - run_start) / 2;
   for (intptr_t k = 0; k < pairs; ++k) {
-    w.child[2 * k + 1] = symbol[code_symbols - 1 - 2 * k];
-    w.child[2 * k] = symbol[code_symbols - 2 - 2 * k];
+    j.child[2 * k + 1] = symbol[code_symbols - 1 - 2 * k];
+    j.child[2 * k] = symbol[code_symbols - 2 - 2 * k];
     w.joined_weight[k] = 2 * lightest;
     w.run_first[k] = 0;
   }
@@ -216,8 +219,8 @@ void pair_lightest_leaves(tree_work& w, join_state& j) {
 // One join: the last two entries of the list, the later one as child1.
 inline void join_next(tree_work& w, join_state& j) {
   uint32_t sum = 0;
-  join_take(w, j.leaf, j.joined, sum, 2 * j.made + 1);
-  join_take(w, j.leaf, j.joined, sum, 2 * j.made);
+  join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made + 1);
+  join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made);
   w.joined_weight[j.made] = static_cast<int32_t>(sum);
   j.run = select(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
   j.run_weight = static_cast<int32_t>(sum);
@@ -236,6 +239,8 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
   memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
   join_state at_a, at_b;
+  at_a.child = children_a[0];
+  at_b.child = children_b[0];
   pair_lightest_leaves(a, at_a);
   pair_lightest_leaves(b, at_b);
   constexpr intptr_t joins = code_symbols - 1;
@@ -245,8 +250,6 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   }
   while (at_a.made < joins) join_next(a, at_a);
   while (at_b.made < joins) join_next(b, at_b);
-  memcpy(children_a, a.child, sizeof a.child);
-  memcpy(children_b, b.child, sizeof b.child);
 }
 
 }  // namespace
