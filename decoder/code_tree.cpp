@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "decoder/select.h"
+
 namespace {
 
 
@@ -119,17 +121,6 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
   }
 }
 
-// cond ? a : b without a branch. The compiler makes a branch of the plain
-// form in the joins, and that branch goes wrong on a large share of takes.
-inline int32_t select(int32_t cond, int32_t a, int32_t b) {
-#if defined(__i386__) || defined(__x86_64__)
-  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(cond), "r"(a) : "cc");
-  return b;
-#else
-  return b ^ ((a ^ b) & -cond);
-#endif
-}
-
 // The joined node, unless the leaf is lighter: then *taken and *weight
 // keep the leaf's, and the result is -1; else they become the joined
 // node's, and the result is 0. Weights stay below 2^31, so an unsigned
@@ -222,7 +213,7 @@ inline void join_next(tree_work& w, join_state& j) {
   join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made + 1);
   join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made);
   w.joined_weight[j.made] = static_cast<int32_t>(sum);
-  j.run = select(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
+  j.run = select_without_branch(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
   j.run_weight = static_cast<int32_t>(sum);
   w.run_first[j.made] = static_cast<int16_t>(j.run);
   w.run_end[j.run] = static_cast<int16_t>(j.made + 1);

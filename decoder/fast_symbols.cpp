@@ -8,6 +8,7 @@
 #include "archive/archive.h"
 #include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
+#include "decoder/select.h"
 #include "platform/failure_exits.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bits are taken from little-endian words");
@@ -78,12 +79,22 @@ inline uint32_t finish_decode(uint32_t entry, const list_model& model, bit_windo
     in->count -= length;
     return entry_value(entry);
   }
+  // Most longer codes end one or two bits beyond the table, about as often
+  // each: both steps are taken without a branch that would guess which.
+  // When the first step ends at a leaf, the second reads its node's
+  // children again and is dropped.
+  const joined_pair* children = model.joined_children;
   uint32_t node = entry_value(entry);
-  length = table_bits;
-  do {
-    node = static_cast<uint16_t>(model.joined_children[node - code_symbols][(in->bits >> length) & 1]);
+  uint32_t first = static_cast<uint16_t>(children[node - code_symbols][(in->bits >> table_bits) & 1]);
+  int32_t two_steps = first >= code_symbols;
+  uint32_t from = static_cast<uint32_t>(select_without_branch(two_steps, static_cast<int32_t>(first), static_cast<int32_t>(node)));
+  uint32_t second = static_cast<uint16_t>(children[from - code_symbols][(in->bits >> (table_bits + 1)) & 1]);
+  node = static_cast<uint32_t>(select_without_branch(two_steps, static_cast<int32_t>(second), static_cast<int32_t>(first)));
+  length = table_bits + 1 + static_cast<uint32_t>(two_steps);
+  while (__builtin_expect(node >= code_symbols, 0)) {
+    node = static_cast<uint16_t>(children[node - code_symbols][(in->bits >> length) & 1]);
     ++length;
-  } while (node >= code_symbols);
+  }
   drop(in, length);
   return node;
 }
