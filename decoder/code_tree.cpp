@@ -39,7 +39,8 @@ bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16
   }
   int16_t* const first_of_weight = w->movers_by_weight;  // by heaviest - weight
   constexpr int32_t weight_room = sizeof w->movers_by_weight / sizeof w->movers_by_weight[0];
-  if (heaviest - lightest >= weight_room) return false;
+  // (Without movers, lightest stays above heaviest.)
+  if (heaviest < lightest || heaviest - lightest >= weight_room) return false;
   int32_t weights = heaviest - lightest + 1;
   memset(first_of_weight, 0, static_cast<size_t>(weights) * sizeof *first_of_weight);
   for (int32_t m = 0; m < movers; ++m) ++first_of_weight[heaviest - list_weight[mover_at[m]]];
@@ -82,6 +83,32 @@ bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16
   return true;
 }
 
+// One entry of the scan for movers: `movers` counts it when it is heavier
+// than `lowest`, the lightest entry before it, which it then may become.
+// Weights stay below 2^31, so an unsigned comparison orders them. One
+// comparison, its flags used twice: three instructions where the compiler
+// makes six of the plain form, on the path of every list position.
+inline void scan_entry(uint32_t weight, uint32_t* lowest, intptr_t* movers) {
+#if defined(__i386__) || defined(__x86_64__)
+  asm("cmp %[weight], %[lowest]\n\t"
+      "cmova %[weight], %[lowest]\n\t"
+      "adc $0, %[movers]"
+      : [lowest] "+r"(*lowest), [movers] "+r"(*movers)
+      : [weight] "r"(weight)
+      : "cc");
+#else
+  *movers += *lowest < weight;
+  *lowest = weight < *lowest ? weight : *lowest;
+#endif
+}
+
+// The list's total weight, below 2^31 (list_model).
+int32_t total_weight(const int32_t* list_weight) {
+  int32_t total = 0;
+  for (int32_t p = 0; p < code_symbols; ++p) total += list_weight[p];
+  return total;
+}
+
 // A stable sort by descending weight of a list that the previous rebuild left
 // sorted by the counts of then: only symbols whose counts grew can stand
 // behind a lighter entry, and they move forward past the lighter entries
@@ -92,18 +119,18 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
                     int16_t* mover_at) {
   int32_t* list_weight = w->weights_behind_sentinels + 2;
   list_weight[-1] = list_weight[-2] = INT32_MAX;
-  int32_t movers = 0;
-  int32_t lowest = INT32_MAX;
-  int32_t total = 0;  // below 2^31 (list_model)
-  for (int32_t p = 0; p < code_symbols; ++p) {
+  intptr_t movers = 0;
+  uint32_t lowest = INT32_MAX;
+  for (intptr_t p = 0; p < code_symbols; ++p) {
     int32_t weight = frequency_table[leaf_list[p]];
     list_weight[p] = weight;
-    total += weight;
     mover_at[movers] = static_cast<int16_t>(p);
-    movers += weight > lowest;
-    lowest = weight < lowest ? weight : lowest;
+    scan_entry(static_cast<uint32_t>(weight), &lowest, &movers);
   }
-  if (movers > few_movers && total < early_total && sort_many_movers(leaf_list, w, mover_at, movers)) return;
+  if (movers > few_movers && total_weight(list_weight) < early_total &&
+      sort_many_movers(leaf_list, w, mover_at, static_cast<int32_t>(movers))) {
+    return;
+  }
   // Moving an entry shifts only entries before it: the later ones still
   // stand where they were found.
   for (int32_t m = 0; m < movers; ++m) {
