@@ -199,6 +199,13 @@ bool decode_tail_symbols(decoder_state* decoder, int32_t expanded_size, int32_t 
   return decoded;
 }
 
+// The hot loop starts on a cache line of its own wherever the linker puts
+// the function: its speed then no longer changes from one program or build
+// to the next with where its jumps fall, which moved decode_bench's corpus
+// time by up to 7%. The stub keeps its bytes.
+#if defined(__x86_64__)
+__attribute__((aligned(64)))
+#endif
 bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
   decoder_state& state = *decoder;
   const archive_input input = archive_input_of(state.input);
