@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "decoder/select.h"
+
 namespace {
 
 
@@ -35,9 +37,10 @@ bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16
     lightest = weight < lightest ? weight : lightest;
     heaviest = weight > heaviest ? weight : heaviest;
   }
-  int16_t* const first_of_weight = w->child;  // by heaviest - weight
-  constexpr int32_t weight_room = sizeof w->child / sizeof w->child[0];
-  if (heaviest - lightest >= weight_room) return false;
+  int16_t* const first_of_weight = w->movers_by_weight;  // by heaviest - weight
+  constexpr int32_t weight_room = sizeof w->movers_by_weight / sizeof w->movers_by_weight[0];
+  // (Without movers, lightest stays above heaviest.)
+  if (heaviest < lightest || heaviest - lightest >= weight_room) return false;
   int32_t weights = heaviest - lightest + 1;
   memset(first_of_weight, 0, static_cast<size_t>(weights) * sizeof *first_of_weight);
   for (int32_t m = 0; m < movers; ++m) ++first_of_weight[heaviest - list_weight[mover_at[m]]];
@@ -80,6 +83,32 @@ bool sort_many_movers(int16_t leaf_list[code_symbols], tree_work* w, const int16
   return true;
 }
 
+// One entry of the scan for movers: `movers` counts it when it is heavier
+// than `lowest`, the lightest entry before it, which it then may become.
+// Weights stay below 2^31, so an unsigned comparison orders them. One
+// comparison, its flags used twice: three instructions where the compiler
+// makes six of the plain form, on the path of every list position.
+inline void scan_entry(uint32_t weight, uint32_t* lowest, intptr_t* movers) {
+#if defined(__i386__) || defined(__x86_64__)
+  asm("cmp %[weight], %[lowest]\n\t"
+      "cmova %[weight], %[lowest]\n\t"
+      "adc $0, %[movers]"
+      : [lowest] "+r"(*lowest), [movers] "+r"(*movers)
+      : [weight] "r"(weight)
+      : "cc");
+#else
+  *movers += *lowest < weight;
+  *lowest = weight < *lowest ? weight : *lowest;
+#endif
+}
+
+// The list's total weight, below 2^31 (list_model).
+int32_t total_weight(const int32_t* list_weight) {
+  int32_t total = 0;
+  for (int32_t p = 0; p < code_symbols; ++p) total += list_weight[p];
+  return total;
+}
+
 // A stable sort by descending weight of a list that the previous rebuild left
 // sorted by the counts of then: only symbols whose counts grew can stand
 // behind a lighter entry, and they move forward past the lighter entries
@@ -90,18 +119,18 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
                     int16_t* mover_at) {
   int32_t* list_weight = w->weights_behind_sentinels + 2;
   list_weight[-1] = list_weight[-2] = INT32_MAX;
-  int32_t movers = 0;
-  int32_t lowest = INT32_MAX;
-  int32_t total = 0;  // below 2^31 (list_model)
-  for (int32_t p = 0; p < code_symbols; ++p) {
+  intptr_t movers = 0;
+  uint32_t lowest = INT32_MAX;
+  for (intptr_t p = 0; p < code_symbols; ++p) {
     int32_t weight = frequency_table[leaf_list[p]];
     list_weight[p] = weight;
-    total += weight;
     mover_at[movers] = static_cast<int16_t>(p);
-    movers += weight > lowest;
-    lowest = weight < lowest ? weight : lowest;
+    scan_entry(static_cast<uint32_t>(weight), &lowest, &movers);
   }
-  if (movers > few_movers && total < early_total && sort_many_movers(leaf_list, w, mover_at, movers)) return;
+  if (movers > few_movers && total_weight(list_weight) < early_total &&
+      sort_many_movers(leaf_list, w, mover_at, static_cast<int32_t>(movers))) {
+    return;
+  }
   // Moving an entry shifts only entries before it: the later ones still
   // stand where they were found.
   for (int32_t m = 0; m < movers; ++m) {
@@ -117,17 +146,6 @@ void sort_leaf_list(const int32_t frequency_table[code_symbols], int16_t leaf_li
     list_weight[q] = weight;
     leaf_list[q] = symbol;
   }
-}
-
-// cond ? a : b without a branch. The compiler makes a branch of the plain
-// form in the joins, and that branch goes wrong on a large share of takes.
-inline int32_t select(int32_t cond, int32_t a, int32_t b) {
-#if defined(__i386__) || defined(__x86_64__)
-  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(cond), "r"(a) : "cc");
-  return b;
-#else
-  return b ^ ((a ^ b) & -cond);
-#endif
 }
 
 // The joined node, unless the leaf is lighter: then *taken and *weight
@@ -163,7 +181,8 @@ inline intptr_t take_joined_unless_lighter(uint32_t joined_head, uint32_t leaf_w
 // then on joins a node of the run or a heavier one with another node, so it
 // is heavier), and run_first and run_end say where it ends. No branch
 // depends on the weights: `leaf` and `joined` count on by the comparison.
-inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& sum, intptr_t slot) {
+inline void join_take(tree_work& w, int16_t* __restrict child, intptr_t& leaf, intptr_t& joined, uint32_t& sum,
+                      intptr_t slot) {
   uint32_t leaf_weight = static_cast<uint32_t>(w.weights_behind_sentinels[2 + leaf]);
   uint32_t joined_head = static_cast<uint32_t>(w.joined_weight[joined]);
   intptr_t first = w.run_first[joined];
@@ -174,13 +193,15 @@ inline void join_take(tree_work& w, intptr_t& leaf, intptr_t& joined, uint32_t& 
   joined += 1 + took_leaf;
   leaf += took_leaf;
   sum += weight;
-  w.child[slot] = static_cast<int16_t>(taken);
+  child[slot] = static_cast<int16_t>(taken);
 }
 
 // Where the joins of one tree stand: the lightest leaf and the oldest
 // joined node not taken yet, the joins made so far, and the run of the
-// newest joined node and its weight.
+// newest joined node and its weight; and where the children go (as
+// joined_pair, two by two).
 struct join_state {
+  int16_t* __restrict child;
   intptr_t leaf = code_symbols - 1;
   intptr_t joined = 0;
   intptr_t made = 0;
@@ -201,8 +222,8 @@ void pair_lightest_leaves(tree_work& w, join_state& j) {
   while (run_start > 0 && weight[run_start - 1] == lightest) --run_start;
   intptr_t pairs = (code_symbols - run_start) / 2;
   for (intptr_t k = 0; k < pairs; ++k) {
-    w.child[2 * k + 1] = symbol[code_symbols - 1 - 2 * k];
-    w.child[2 * k] = symbol[code_symbols - 2 - 2 * k];
+    j.child[2 * k + 1] = symbol[code_symbols - 1 - 2 * k];
+    j.child[2 * k] = symbol[code_symbols - 2 - 2 * k];
     w.joined_weight[k] = 2 * lightest;
     w.run_first[k] = 0;
   }
@@ -216,10 +237,10 @@ void pair_lightest_leaves(tree_work& w, join_state& j) {
 // One join: the last two entries of the list, the later one as child1.
 inline void join_next(tree_work& w, join_state& j) {
   uint32_t sum = 0;
-  join_take(w, j.leaf, j.joined, sum, 2 * j.made + 1);
-  join_take(w, j.leaf, j.joined, sum, 2 * j.made);
+  join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made + 1);
+  join_take(w, j.child, j.leaf, j.joined, sum, 2 * j.made);
   w.joined_weight[j.made] = static_cast<int32_t>(sum);
-  j.run = select(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
+  j.run = select_without_branch(static_cast<int32_t>(sum) == j.run_weight, j.run, static_cast<int32_t>(j.made));
   j.run_weight = static_cast<int32_t>(sum);
   w.run_first[j.made] = static_cast<int16_t>(j.run);
   w.run_end[j.run] = static_cast<int16_t>(j.made + 1);
@@ -236,6 +257,8 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   memcpy(a.symbol_behind_sentinel + 1, list_a, code_symbols * sizeof *list_a);
   memcpy(b.symbol_behind_sentinel + 1, list_b, code_symbols * sizeof *list_b);
   join_state at_a, at_b;
+  at_a.child = children_a[0];
+  at_b.child = children_b[0];
   pair_lightest_leaves(a, at_a);
   pair_lightest_leaves(b, at_b);
   constexpr intptr_t joins = code_symbols - 1;
@@ -245,8 +268,6 @@ void join_two_lists(rebuild_work* work, const int16_t* list_a, joined_pair* chil
   }
   while (at_a.made < joins) join_next(a, at_a);
   while (at_b.made < joins) join_next(b, at_b);
-  memcpy(children_a, a.child, sizeof a.child);
-  memcpy(children_b, b.child, sizeof b.child);
 }
 
 }  // namespace

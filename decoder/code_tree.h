@@ -41,8 +41,8 @@ struct tree_work {
   // run, and for the first of a run one past its last.
   int16_t run_first[code_symbols];
   int16_t run_end[code_symbols];
-  // The children, as joined_pair, until they are copied out.
-  int16_t child[2 * (code_symbols - 1)];
+  // Room for the sort that counts its movers by weight (code_tree.cpp).
+  int16_t movers_by_weight[2 * (code_symbols - 1)];
 };
 
 // The working arrays of a rebuild point: the rebuild of two trees and the

@@ -62,9 +62,27 @@ struct decoder_state {
 
 uint8_t read_bit(decoder_state* decoder);
 
+// One symbol as read from the stream: the main symbol and, for a match, its
+// length, distance symbol and distance.
+struct decoded_symbol {
+  int32_t main;
+  int32_t match_length;
+  int32_t distance;
+  int32_t match_distance;
+};
+// Counts a symbol read whole and produces its bytes; the stream stands
+// behind it, so that a match reaching before the entry's first byte is
+// reported where it was read.
+void produce_symbol(decoder_state* decoder, const decoded_symbol& symbol);
+
 // Decodes symbols from the current block through the lookup tables, while
 // the next symbol's bits surely lie in bytes that may be taken without a
 // block read, up to `stop_count` symbols, `expanded_size` bytes or a cancel.
 // The first symbol goes without those tests. Leaves the bit reader as if
 // every bit had come through read_bit. Returns false when it decoded nothing.
 bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count);
+// The same near the end of the current block, where decode_fast_symbols
+// stops: symbols whose bits all lie in bytes that may be taken without a
+// block read, one at a time. Returns false when the next symbol's bits do not
+// (read_bit's business) or it decoded nothing.
+bool decode_tail_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count);

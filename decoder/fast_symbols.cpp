@@ -8,6 +8,7 @@
 #include "archive/archive.h"
 #include "decoder/decoder_state.h"
 #include "decoder/output_window.h"
+#include "decoder/select.h"
 #include "platform/failure_exits.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bits are taken from little-endian words");
@@ -78,12 +79,22 @@ inline uint32_t finish_decode(uint32_t entry, const list_model& model, bit_windo
     in->count -= length;
     return entry_value(entry);
   }
+  // Most longer codes end one or two bits beyond the table, about as often
+  // each: both steps are taken without a branch that would guess which.
+  // When the first step ends at a leaf, the second reads its node's
+  // children again and is dropped.
+  const joined_pair* children = model.joined_children;
   uint32_t node = entry_value(entry);
-  length = table_bits;
-  do {
-    node = static_cast<uint16_t>(model.joined_children[node - code_symbols][(in->bits >> length) & 1]);
+  uint32_t first = static_cast<uint16_t>(children[node - code_symbols][(in->bits >> table_bits) & 1]);
+  int32_t two_steps = first >= code_symbols;
+  uint32_t from = static_cast<uint32_t>(select_without_branch(two_steps, static_cast<int32_t>(first), static_cast<int32_t>(node)));
+  uint32_t second = static_cast<uint16_t>(children[from - code_symbols][(in->bits >> (table_bits + 1)) & 1]);
+  node = static_cast<uint32_t>(select_without_branch(two_steps, static_cast<int32_t>(second), static_cast<int32_t>(first)));
+  length = table_bits + 1 + static_cast<uint32_t>(two_steps);
+  while (__builtin_expect(node >= code_symbols, 0)) {
+    node = static_cast<uint16_t>(children[node - code_symbols][(in->bits >> length) & 1]);
     ++length;
-  } while (node >= code_symbols);
+  }
   drop(in, length);
   return node;
 }
@@ -130,8 +141,71 @@ void settle_input(decoder_state* decoder, const uint8_t* block, uint32_t cursor)
   decoder->bit_buffer = used ? static_cast<uint8_t>(block[cursor >> 3] >> used) : 0;
 }
 
+// The most bytes the hot loop leaves before a block's last data byte: it
+// hands over once a symbol could start beyond its last start (the block's
+// end less symbol_bytes, or the buffer's less refill_reach).
+constexpr int32_t tail_bytes = refill_reach + 1;
+// A copy of them, padded with zeros so that the reads of a symbol that runs
+// past them stay inside: the symbol's reach after its first byte, and a word.
+constexpr int32_t tail_buffer_bytes = tail_bytes + symbol_bytes + 8;
+
 }  // namespace
 
+bool decode_tail_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
+  decoder_state& state = *decoder;
+  const archive_input input = archive_input_of(state.input);
+  if (input.next == 0) return false;
+  uint32_t used = state.bit_count;
+  uint32_t cursor = used ? static_cast<uint32_t>(input.next - 1) * 8 + used : static_cast<uint32_t>(input.next) * 8;
+  int32_t first_byte = static_cast<int32_t>(cursor >> 3);
+  int32_t bytes_left = input.end - first_byte;
+  if (bytes_left <= 0 || bytes_left > tail_bytes) return false;
+  uint8_t tail[tail_buffer_bytes] = {};
+  memcpy(tail, input.block + first_byte, static_cast<size_t>(bytes_left));
+  const uint32_t tail_bits = static_cast<uint32_t>(bytes_left) * 8;
+  auto bits_used = [&tail](const bit_window& w) { return static_cast<uint32_t>(w.ahead - tail) * 8 - w.count; };
+
+  bit_window in = {0, 0, tail};
+  refill(&in);
+  drop(&in, cursor & 7);
+  bool decoded = false;
+  for (;;) {
+    // The symbol is read whole before anything changes: it counts only when
+    // its last bit lies in the block; else read_bit takes it over.
+    bit_window at = in;
+    decoded_symbol symbol = {};
+    symbol.main = static_cast<int32_t>(finish_decode(table_entry(state.main_table, at), state.main_model, &at));
+    refill(&at);
+    if (symbol.main >= first_length_symbol) {
+      symbol.match_length = symbol.main - length_bias;
+      if (symbol.main == long_match_symbol) {
+        symbol.match_length += static_cast<int32_t>(at.bits & ((1u << long_match_bits) - 1));
+        drop(&at, long_match_bits);
+        refill(&at);
+      }
+      symbol.distance = static_cast<int32_t>(finish_decode(table_entry(state.distance_table, at), state.distance_model, &at));
+      refill(&at);
+      symbol.match_distance = (symbol.distance << distance_bits) + static_cast<int32_t>(at.bits & ((1u << distance_bits) - 1)) + 1;
+      drop(&at, distance_bits);
+      refill(&at);
+    }
+    if (bits_used(at) > tail_bits) break;
+    in = at;
+    decoded = true;
+    settle_input(decoder, input.block, static_cast<uint32_t>(first_byte) * 8 + bits_used(in));
+    produce_symbol(decoder, symbol);
+    if (state.symbol_count >= stop_count || state.output_position >= expanded_size || *state.cancel != 0) break;
+  }
+  return decoded;
+}
+
+// The hot loop starts on a cache line of its own wherever the linker puts
+// the function: its speed then no longer changes from one program or build
+// to the next with where its jumps fall, which moved decode_bench's corpus
+// time by up to 7%. The stub keeps its bytes.
+#if defined(__x86_64__)
+__attribute__((aligned(64)))
+#endif
 bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
   decoder_state& state = *decoder;
   const archive_input input = archive_input_of(state.input);

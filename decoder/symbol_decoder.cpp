@@ -85,24 +85,32 @@ int32_t read_extra_bits(decoder_state* decoder, int count) {
 
 void decode_symbol_bitwise(decoder_state* decoder) {
   decoder_state& state = *decoder;
-  int32_t s = walk_tree(decoder, state.main_model);
-  ++state.main_model.frequency_table[s];
-  if (s < first_length_symbol) {
-    window_put(decoder, static_cast<uint8_t>(s));
-  } else {
-    int32_t match_length = s - length_bias;
-    if (s == long_match_symbol) match_length += read_extra_bits(decoder, long_match_bits);
-    int32_t d = walk_tree(decoder, state.distance_model);
-    ++state.distance_model.frequency_table[d];
-    int32_t match_distance = (d << distance_bits) + read_extra_bits(decoder, distance_bits) + 1;
-    // Before the entry's first byte lies nothing a sound archive refers to.
-    if (match_distance > state.output_position) report_damaged_archive();
-    window_copy(decoder, match_distance, match_length);
+  decoded_symbol symbol = {};
+  symbol.main = walk_tree(decoder, state.main_model);
+  if (symbol.main >= first_length_symbol) {
+    symbol.match_length = symbol.main - length_bias;
+    if (symbol.main == long_match_symbol) symbol.match_length += read_extra_bits(decoder, long_match_bits);
+    symbol.distance = walk_tree(decoder, state.distance_model);
+    symbol.match_distance = (symbol.distance << distance_bits) + read_extra_bits(decoder, distance_bits) + 1;
   }
-  ++state.symbol_count;
+  produce_symbol(decoder, symbol);
 }
 
 }  // namespace
+
+void produce_symbol(decoder_state* decoder, const decoded_symbol& symbol) {
+  decoder_state& state = *decoder;
+  ++state.main_model.frequency_table[symbol.main];
+  if (symbol.main < first_length_symbol) {
+    window_put(decoder, static_cast<uint8_t>(symbol.main));
+  } else {
+    ++state.distance_model.frequency_table[symbol.distance];
+    // Before the entry's first byte lies nothing a sound archive refers to.
+    if (symbol.match_distance > state.output_position) report_damaged_archive();
+    window_copy(decoder, symbol.match_distance, symbol.match_length);
+  }
+  ++state.symbol_count;
+}
 
 void expand_entry(decoder_state* decoder, int32_t expanded_size, entry_sink* sink) {
   decoder_state& state = *decoder;
@@ -119,7 +127,9 @@ void expand_entry(decoder_state* decoder, int32_t expanded_size, entry_sink* sin
       // lands) while an entry is decoded.
       platform_front->pump_one_message();
     }
-    if (!decode_fast_symbols(decoder, expanded_size, next_rebuild_point(state.symbol_count))) {
+    int32_t stop_count = next_rebuild_point(state.symbol_count);
+    if (!decode_fast_symbols(decoder, expanded_size, stop_count) &&
+        !decode_tail_symbols(decoder, expanded_size, stop_count)) {
       decode_symbol_bitwise(decoder);
     }
   }

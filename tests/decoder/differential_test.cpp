@@ -108,6 +108,25 @@ TEST(DecoderDifferential, RandomTokenStreamsEntryAfterEntry) {
   }
 }
 
+TEST(DecoderDifferential, ShortEntriesEndingAtEveryPlaceOfTheBlocks) {
+  // Hundreds of entries of up to 300 symbols each, every one whole so that
+  // the stream stays in step: entries start, end and reach a rebuild point at
+  // every distance from a block's end, where the hot loop hands over to the
+  // careful one and that one to read_bit.
+  std::mt19937 random(4096);
+  for (int round = 0; round < 6; ++round) {
+    stream_case c;
+    for (int e = 0; e < 400; ++e) {
+      std::vector<lz_token> tokens = random_tokens(random, 1 + random() % 300);
+      bytes coded = quorvex::pack::write_coded_data(tokens);
+      c.payload.insert(c.payload.end(), coded.begin(), coded.end());
+      c.sizes.push_back(expanded_size_of(tokens));
+    }
+    if (round % 2 == 1) c.cancel_at_pump = static_cast<int>(300 + random() % 400);
+    expect_same_runs(c, "round " + std::to_string(round));
+  }
+}
+
 TEST(DecoderDifferential, RandomBytesAsCodedData) {
   // Every bit sequence decodes to something; most soon ask for a match
   // before the entry's start, or run out of stream.
