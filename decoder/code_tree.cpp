@@ -201,7 +201,7 @@ inline void join_take(tree_work& w, int16_t* __restrict child, intptr_t& leaf, i
 // newest joined node and its weight; and where the children go (as
 // joined_pair, two by two).
 struct join_state {
-  int16_t* __restrict child;
+  int16_t* child;
   intptr_t leaf = code_symbols - 1;
   intptr_t joined = 0;
   intptr_t made = 0;

@@ -132,6 +132,17 @@ inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
   }
 }
 
+// The bit position in the block of the next bit, as read_bit would take it:
+// the byte in use is the one before input.next. False when input.next is 0:
+// the next bit needs a block read (or the current byte was the block's
+// last), read_bit's business.
+bool next_bit_at(const decoder_state& state, const archive_input& input, uint32_t* cursor) {
+  if (input.next == 0) return false;
+  uint32_t used = state.bit_count;
+  *cursor = used ? static_cast<uint32_t>(input.next - 1) * 8 + used : static_cast<uint32_t>(input.next) * 8;
+  return true;
+}
+
 // Leaves the block reader and the bit reader as read_bit would have: the
 // bytes that hold used bits are taken, the last of them is the byte in use.
 void settle_input(decoder_state* decoder, const uint8_t* block, uint32_t cursor) {
@@ -154,9 +165,8 @@ constexpr int32_t tail_buffer_bytes = tail_bytes + symbol_bytes + 8;
 bool decode_tail_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
   decoder_state& state = *decoder;
   const archive_input input = archive_input_of(state.input);
-  if (input.next == 0) return false;
-  uint32_t used = state.bit_count;
-  uint32_t cursor = used ? static_cast<uint32_t>(input.next - 1) * 8 + used : static_cast<uint32_t>(input.next) * 8;
+  uint32_t cursor;
+  if (!next_bit_at(state, input, &cursor)) return false;
   int32_t first_byte = static_cast<int32_t>(cursor >> 3);
   int32_t bytes_left = input.end - first_byte;
   if (bytes_left <= 0 || bytes_left > tail_bytes) return false;
@@ -209,14 +219,8 @@ __attribute__((aligned(64)))
 bool decode_fast_symbols(decoder_state* decoder, int32_t expanded_size, int32_t stop_count) {
   decoder_state& state = *decoder;
   const archive_input input = archive_input_of(state.input);
-  int32_t offset = input.next;
-  // At offset 0 the next byte needs a block read (or the current byte was the
-  // block's last): read_bit's business.
-  if (offset == 0) return false;
-  // Bit position in the block of the next bit; the byte in use is the one
-  // before `offset`.
-  uint32_t used = state.bit_count;
-  uint32_t cursor = used ? static_cast<uint32_t>(offset - 1) * 8 + used : static_cast<uint32_t>(offset) * 8;
+  uint32_t cursor;
+  if (!next_bit_at(state, input, &cursor)) return false;
   const uint8_t* bytes = input.block;
   // A symbol may start at most in byte `last_start`: then all its bits lie
   // before the block's last data byte, and every byte loaded in the buffer.
