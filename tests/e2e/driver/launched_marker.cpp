@@ -6,8 +6,9 @@
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  char path[MAX_PATH + 16];
-  char partial[MAX_PATH + 16];
+  // Room after a folder of up to MAX_PATH characters for either name.
+  char path[MAX_PATH + 32];
+  char partial[MAX_PATH + 32];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   while (n > 0 && path[n - 1] != '\\') --n;
   lstrcpyA(path + n, "launched.txt");
