@@ -169,9 +169,14 @@ TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
       {"a name code page 932 cannot hold", "cp file.txt '한국어.txt' && tar cf x 한국어.txt", "'한국어.txt'"},
       {"a file of 2 GiB", "truncate -s 2G big && tar -cSf x big && rm big", "'src/x: big'"},
       {"a cut archive", "tar czf whole.tgz file.txt && head -c 40 whole.tgz > x", "cannot read the archive 'src/x'"},
+      // The first byte of the compressed data (after gzip's 10-byte header,
+      // which holds no name when tar pipes to gzip) made 0xFF: a final block
+      // of the reserved type, which inflate refuses whatever follows.
+      // Damage further in is not always seen: libarchive does not check
+      // gzip's CRC.
       {"a damaged archive",
        "head -c 10000 /dev/urandom > noise && tar czf whole.tgz noise && "
-       "{ head -c 3000 whole.tgz; head -c 100 /dev/zero; tail -c +3101 whole.tgz; } > x",
+       "{ head -c 10 whole.tgz; printf '\\377'; tail -c +12 whole.tgz; } > x",
        "cannot read the archive 'src/x'"},
       {"no archive at all", "cp file.txt x", "cannot read the archive 'src/x'"},
   };
