@@ -1,16 +1,21 @@
 #include "host/posix/compressed_stream_check.h"
 
 #include <bzlib.h>
+#include <lz4frame.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/posix/loaded_library.h"
 
-// zlib and libbz2 are libarchive's own dependencies, so loading them for
-// the check costs no more than finding them in the process.
+// zlib, libbz2 and liblz4 are libarchive's own dependencies, so loading them
+// for the check costs no more than finding them in the process.
 #define QUORVEX_ZLIB_CALLS(X) X(inflateInit2_) X(inflate) X(inflateEnd)
 #define QUORVEX_BZIP2_CALLS(X) X(BZ2_bzDecompressInit) X(BZ2_bzDecompress) X(BZ2_bzDecompressEnd)
+#define QUORVEX_LZ4_CALLS(X)                                                                                 \
+  X(LZ4F_createDecompressionContext) X(LZ4F_decompress) X(LZ4F_freeDecompressionContext) X(LZ4F_isError) \
+  X(LZ4F_getErrorName)
 
 namespace host {
 
@@ -20,28 +25,45 @@ namespace {
 #define QUORVEX_CHECK_NAME(name) #name,
 enum zlib_index { QUORVEX_ZLIB_CALLS(QUORVEX_CHECK_INDEX) zlib_call_count };
 enum bzip2_index { QUORVEX_BZIP2_CALLS(QUORVEX_CHECK_INDEX) bzip2_call_count };
+enum lz4_index { QUORVEX_LZ4_CALLS(QUORVEX_CHECK_INDEX) lz4_call_count };
 const char* const zlib_names[] = {QUORVEX_ZLIB_CALLS(QUORVEX_CHECK_NAME)};
 const char* const bzip2_names[] = {QUORVEX_BZIP2_CALLS(QUORVEX_CHECK_NAME)};
+const char* const lz4_names[] = {QUORVEX_LZ4_CALLS(QUORVEX_CHECK_NAME)};
 #undef QUORVEX_CHECK_INDEX
 #undef QUORVEX_CHECK_NAME
 
 void* zlib_calls[zlib_call_count];
 void* bzip2_calls[bzip2_call_count];
+void* lz4_calls[lz4_call_count];
 loaded_library zlib_library = {"libz.so.1", zlib_names, zlib_calls, zlib_call_count, {}, {}};
 loaded_library bzip2_library = {"libbz2.so.1.0", bzip2_names, bzip2_calls, bzip2_call_count, {}, {}};
+loaded_library lz4_library = {"liblz4.so.1", lz4_names, lz4_calls, lz4_call_count, {}, {}};
 
 #define zlib_call(name) (reinterpret_cast<decltype(&::name)>(zlib_calls[name##_index]))
 #define bzip2_call(name) (reinterpret_cast<decltype(&::name)>(bzip2_calls[name##_index]))
+#define lz4_call(name) (reinterpret_cast<decltype(&::name)>(lz4_calls[name##_index]))
 
-enum class stream_kind { gzip, bzip2, other };
+enum class stream_kind { gzip, bzip2, lz4, other };
 
-// What the bytes that start a stream say it is; a gzip member's third byte
-// names deflate, a bzip2 stream's "BZh" is followed by its block size.
+// What the bytes that start a stream say it is: a gzip member's third byte
+// names deflate, a bzip2 stream's "BZh" is followed by its block size, an
+// lz4 frame starts with 04 22 4D 18 (the fourth its decoder checks).
 constexpr size_t magic_length = 3;
 stream_kind kind_of(const uint8_t* first) {
   if (first[0] == 0x1F && first[1] == 0x8B && first[2] == 8) return stream_kind::gzip;
   if (std::memcmp(first, "BZh", 3) == 0) return stream_kind::bzip2;
+  if (first[0] == 0x04 && first[1] == 0x22 && first[2] == 0x4D) return stream_kind::lz4;
   return stream_kind::other;
+}
+
+const char* name_of(stream_kind kind) {
+  switch (kind) {
+    case stream_kind::gzip: return "gzip";
+    case stream_kind::bzip2: return "bzip2";
+    case stream_kind::lz4: return "lz4";
+    case stream_kind::other: break;
+  }
+  return "compressed";
 }
 
 constexpr size_t scratch_size = size_t{64} << 10;
@@ -60,15 +82,15 @@ struct compressed_stream_check::state {
   bool started = false;
   uint8_t head[magic_length];
   size_t head_length = 0;
+  // The decoder of the stream in hand, one of these by `kind`.
   z_stream gzip = {};
   bz_stream bzip2 = {};
+  LZ4F_dctx* lz4 = nullptr;
   bool decoder_open = false;
   std::unique_ptr<uint8_t[]> scratch = std::make_unique<uint8_t[]>(scratch_size);  // what the stream holds: unused
   std::string failure;
 
   ~state() { end_decoder(); }
-
-  const char* name() const { return kind == stream_kind::gzip ? "gzip" : "bzip2"; }
 
   bool fail(const std::string& why) {
     at = phase::failed;
@@ -77,31 +99,90 @@ struct compressed_stream_check::state {
     return false;
   }
 
+  bool damaged(const char* detail = nullptr) {
+    return fail(std::string("the ") + name_of(kind) + " data is damaged" + (detail ? std::string(": ") + detail : ""));
+  }
+
   void end_decoder() {
     if (!decoder_open) return;
     decoder_open = false;
-    if (kind == stream_kind::gzip) zlib_call(inflateEnd)(&gzip);
-    else bzip2_call(BZ2_bzDecompressEnd)(&bzip2);
+    switch (kind) {
+      case stream_kind::gzip: zlib_call(inflateEnd)(&gzip); break;
+      case stream_kind::bzip2: bzip2_call(BZ2_bzDecompressEnd)(&bzip2); break;
+      case stream_kind::lz4: lz4_call(LZ4F_freeDecompressionContext)(lz4); break;
+      case stream_kind::other: break;
+    }
   }
 
   bool begin_stream() {
     std::string error;
-    if (kind == stream_kind::gzip) {
-      if (!load_library(zlib_library, &error)) return fail("cannot check the gzip data: " + error);
-      gzip = z_stream();
-      // 16 + 15: a gzip member with its header and trailer, any window.
-      if (zlib_call(inflateInit2_)(&gzip, 16 + 15, ZLIB_VERSION, static_cast<int>(sizeof gzip)) != Z_OK) {
-        return fail("cannot check the gzip data: out of memory");
-      }
-    } else {
-      if (!load_library(bzip2_library, &error)) return fail("cannot check the bzip2 data: " + error);
-      bzip2 = bz_stream();
-      if (bzip2_call(BZ2_bzDecompressInit)(&bzip2, 0, 0) != BZ_OK) {
-        return fail("cannot check the bzip2 data: out of memory");
-      }
+    loaded_library& library =
+        kind == stream_kind::gzip ? zlib_library : kind == stream_kind::bzip2 ? bzip2_library : lz4_library;
+    if (!load_library(library, &error)) return fail(std::string("cannot check the ") + name_of(kind) + " data: " + error);
+    bool opened = false;
+    switch (kind) {
+      case stream_kind::gzip:
+        gzip = z_stream();
+        // 16 + 15: a gzip member with its header and trailer, any window.
+        opened = zlib_call(inflateInit2_)(&gzip, 16 + 15, ZLIB_VERSION, static_cast<int>(sizeof gzip)) == Z_OK;
+        break;
+      case stream_kind::bzip2:
+        bzip2 = bz_stream();
+        opened = bzip2_call(BZ2_bzDecompressInit)(&bzip2, 0, 0) == BZ_OK;
+        break;
+      case stream_kind::lz4:
+        opened = !lz4_call(LZ4F_isError)(lz4_call(LZ4F_createDecompressionContext)(&lz4, LZ4F_VERSION));
+        break;
+      case stream_kind::other: break;
     }
+    if (!opened) return fail(std::string("cannot check the ") + name_of(kind) + " data: out of memory");
     decoder_open = true;
     at = phase::in_stream;
+    return true;
+  }
+
+  // One step of the decoder over `bytes`: sets `used` to what it took and
+  // `ended` at the stream's end. A step that fills the scratch may have more
+  // to give from the same bytes.
+  bool decode_step(const uint8_t* bytes, size_t count, size_t* used, bool* ended, bool* full) {
+    switch (kind) {
+      case stream_kind::gzip: {
+        gzip.next_in = const_cast<Bytef*>(bytes);
+        gzip.avail_in = static_cast<uInt>(count);
+        gzip.next_out = scratch.get();
+        gzip.avail_out = static_cast<uInt>(scratch_size);
+        int result = zlib_call(inflate)(&gzip, Z_NO_FLUSH);
+        // Z_BUF_ERROR: nothing more to do with these bytes.
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return damaged(gzip.msg);
+        *used = count - gzip.avail_in;
+        *ended = result == Z_STREAM_END;
+        *full = gzip.avail_out == 0;
+        return true;
+      }
+      case stream_kind::bzip2: {
+        bzip2.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
+        bzip2.avail_in = static_cast<unsigned>(count);
+        bzip2.next_out = reinterpret_cast<char*>(scratch.get());
+        bzip2.avail_out = static_cast<unsigned>(scratch_size);
+        int result = bzip2_call(BZ2_bzDecompress)(&bzip2);
+        if (result == BZ_MEM_ERROR) return fail("cannot check the bzip2 data: out of memory");
+        if (result != BZ_OK && result != BZ_STREAM_END) return damaged();
+        *used = count - bzip2.avail_in;
+        *ended = result == BZ_STREAM_END;
+        *full = bzip2.avail_out == 0;
+        return true;
+      }
+      case stream_kind::lz4: {
+        size_t out = scratch_size, in = count;
+        size_t hint = lz4_call(LZ4F_decompress)(lz4, scratch.get(), &out, bytes, &in, nullptr);
+        if (lz4_call(LZ4F_isError)(hint)) return damaged(lz4_call(LZ4F_getErrorName)(hint));
+        *used = in;
+        *ended = hint == 0;  // the frame decoded whole, its checksums met
+        *full = out == scratch_size;
+        return true;
+      }
+      case stream_kind::other: break;
+    }
     return true;
   }
 
@@ -109,38 +190,15 @@ struct compressed_stream_check::state {
   // took. The stream's end leaves the decoder closed and the check awaiting
   // the next one.
   bool decode(const uint8_t* bytes, size_t count, size_t* used) {
-    bool ended = false;
-    size_t left = count;
-    if (kind == stream_kind::gzip) {
-      gzip.next_in = const_cast<Bytef*>(bytes);
-      gzip.avail_in = static_cast<uInt>(count);
-      do {
-        gzip.next_out = scratch.get();
-        gzip.avail_out = static_cast<uInt>(scratch_size);
-        int result = zlib_call(inflate)(&gzip, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-          ended = true;
-        } else if (result == Z_BUF_ERROR) {
-          break;  // nothing more to do with these bytes
-        } else if (result != Z_OK) {
-          return fail(std::string("the gzip data is damaged: ") + (gzip.msg ? gzip.msg : "inflate failed"));
-        }
-      } while (!ended && (gzip.avail_in > 0 || gzip.avail_out == 0));
-      left = gzip.avail_in;
-    } else {
-      bzip2.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
-      bzip2.avail_in = static_cast<unsigned>(count);
-      do {
-        bzip2.next_out = reinterpret_cast<char*>(scratch.get());
-        bzip2.avail_out = static_cast<unsigned>(scratch_size);
-        int result = bzip2_call(BZ2_bzDecompress)(&bzip2);
-        if (result == BZ_STREAM_END) ended = true;
-        else if (result == BZ_MEM_ERROR) return fail("cannot check the bzip2 data: out of memory");
-        else if (result != BZ_OK) return fail("the bzip2 data is damaged");
-      } while (!ended && (bzip2.avail_in > 0 || bzip2.avail_out == 0));
-      left = bzip2.avail_in;
-    }
-    *used = count - left;
+    size_t taken = 0;
+    bool ended = false, full = false;
+    do {
+      size_t step = 0;
+      if (!decode_step(bytes + taken, count - taken, &step, &ended, &full)) return false;
+      taken += step;
+      if (step == 0 && !full) break;  // it needs more input
+    } while (!ended && (taken < count || full));
+    *used = taken;
     if (ended) {
       end_decoder();
       at = phase::awaiting_stream;
@@ -194,7 +252,7 @@ bool compressed_stream_check::take(const void* bytes, size_t count, std::string*
 
 bool compressed_stream_check::finish(std::string* error) {
   state& s = *state_;
-  if (s.at == state::phase::in_stream) s.fail(std::string("the ") + s.name() + " data ends before its stream does");
+  if (s.at == state::phase::in_stream) s.fail(std::string("the ") + name_of(s.kind) + " data ends before its stream does");
   if (s.at != state::phase::failed) return true;
   *error = s.failure;
   return false;

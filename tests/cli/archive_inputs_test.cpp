@@ -217,7 +217,7 @@ std::vector<uint8_t> gzip_stored(const std::vector<uint8_t>& data) {
 }
 
 // Damage that still decompresses, which only a stream's own checks tell:
-// libarchive's gzip reader never compares the CRC-32 and length, and its
+// libarchive's gzip and lz4 readers never compare the checksums, and its
 // tar reader stops reading at the end-of-archive blocks, before a bzip2
 // block's CRC is reached. Each is refused with what is wrong, from a file
 // and from a pipe, where it was once packed with the damage in it.
@@ -242,6 +242,12 @@ TEST_F(ArchiveInputs, DamageOnlyTheStreamsOwnChecksSeeIsRefused) {
   std::vector<uint8_t> stream = read_file(dir / "src/block.tbz");
   stream[stream.size() - 54] ^= 0x55;
   write_file(dir / "src/block.tbz", stream);
+  // An lz4 frame's blocks carry no checksum by default, only the frame's
+  // content: a bit changed in a literal decodes to another digit.
+  shell("tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 -cf - numbers | lz4 -q > frame.tlz4");
+  std::vector<uint8_t> frame = read_file(dir / "src/frame.tlz4");
+  frame[frame.size() - 1000] ^= 0x10;
+  write_file(dir / "src/frame.tlz4", frame);
 
   ASSERT_EQ(pack("sound.exe", {"@src/sound.tgz"}).exit_code, 0) << "the member made here is sound";
   struct {
@@ -251,6 +257,7 @@ TEST_F(ArchiveInputs, DamageOnlyTheStreamsOwnChecksSeeIsRefused) {
       {"stored.tgz", "the gzip data is damaged: incorrect data check"},
       {"cut.tgz", "the gzip data ends before its stream does"},
       {"block.tbz", "the bzip2 data is damaged"},
+      {"frame.tlz4", "the lz4 data is damaged: ERROR_contentChecksum_invalid"},
   };
   for (const auto& c : cases) {
     for (bool piped : {false, true}) {
