@@ -118,7 +118,9 @@ struct compressed_stream_check::state {
     std::string error;
     loaded_library& library =
         kind == stream_kind::gzip ? zlib_library : kind == stream_kind::bzip2 ? bzip2_library : lz4_library;
-    if (!load_library(library, &error)) return fail(std::string("cannot check the ") + name_of(kind) + " data: " + error);
+    if (!load_library(library, &error)) {
+      return fail(std::string("cannot check the ") + name_of(kind) + " data: " + error);
+    }
     bool opened = false;
     switch (kind) {
       case stream_kind::gzip:
@@ -252,7 +254,9 @@ bool compressed_stream_check::take(const void* bytes, size_t count, std::string*
 
 bool compressed_stream_check::finish(std::string* error) {
   state& s = *state_;
-  if (s.at == state::phase::in_stream) s.fail(std::string("the ") + name_of(s.kind) + " data ends before its stream does");
+  if (s.at == state::phase::in_stream) {
+    s.fail(std::string("the ") + name_of(s.kind) + " data ends before its stream does");
+  }
   if (s.at != state::phase::failed) return true;
   *error = s.failure;
   return false;

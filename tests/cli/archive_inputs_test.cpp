@@ -244,7 +244,8 @@ TEST_F(ArchiveInputs, DamageOnlyTheStreamsOwnChecksSeeIsRefused) {
   write_file(dir / "src/block.tbz", stream);
   // An lz4 frame's blocks carry no checksum by default, only the frame's
   // content: a bit changed in a literal decodes to another digit.
-  shell("tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 -cf - numbers | lz4 -q > frame.tlz4");
+  shell("tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 -cf - numbers | "
+        "lz4 -q > frame.tlz4");
   std::vector<uint8_t> frame = read_file(dir / "src/frame.tlz4");
   frame[frame.size() - 1000] ^= 0x10;
   write_file(dir / "src/frame.tlz4", frame);
