@@ -28,7 +28,7 @@ endforeach()
 # archive formats (host/archive_formats.h: libarchive on Linux), built with the
 # maker; the tool's terminal and file layer (host/terminal.h,
 # host/extract_files.h), built with the tool.
-set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/posix/archive_formats.cpp host/posix/libarchive_loaded.cpp
+set(QUORVEX_POSIX_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/posix/archive_formats.cpp host/posix/libarchive_loaded.cpp host/posix/loaded_library.cpp host/posix/compressed_stream_check.cpp
     host/posix/cp932_text.cpp host/posix/host_system.cpp host/posix/translation.cpp)
 set(QUORVEX_WIN32_HOST_SOURCES host/name_patterns.cpp host/translation.cpp host/carried_catalog.cpp
     host/archive_formats_absent.cpp host/win32/cp932_text.cpp host/win32/host_system.cpp host/win32/translation.cpp)

@@ -1,7 +1,13 @@
 #include "host/archive_formats.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "host/posix/compressed_stream_check.h"
 #include "host/posix/libarchive_loaded.h"
 #include "platform/filetime.h"
 
@@ -58,8 +64,79 @@ constexpr size_t read_block = size_t{64} << 10;
 
 struct foreign_reader::state {
   struct archive* archive = nullptr;
+  // A compressed stream is read here and handed to libarchive and to the
+  // check alike; anything else libarchive reads itself.
+  int fd = -1;
+  bool own_fd = false;
+  std::unique_ptr<compressed_stream_check> check;
+  std::unique_ptr<uint8_t[]> buffer;
+  // What the check found: the reason libarchive's call failed, whatever its
+  // filter then says (a gzip reader whose input fails calls it "truncated").
+  std::string check_failure;
+
   ~state() {
     if (archive) libarchive_call(archive_read_free)(archive);
+    if (own_fd) ::close(fd);
+  }
+
+  ssize_t read_more() {
+    for (;;) {
+      ssize_t got = ::read(fd, buffer.get(), read_block);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  // What libarchive reads, checked on the way.
+  static la_ssize_t read_checked(struct archive* a, void* client, const void** bytes) {
+    auto* s = static_cast<state*>(client);
+    ssize_t got = s->read_more();
+    if (got < 0) {
+      libarchive_call(archive_set_error)(a, errno, "cannot read: %s", strerror(errno));
+      return -1;
+    }
+    if (!s->check->take(s->buffer.get(), static_cast<size_t>(got), &s->check_failure)) {
+      libarchive_call(archive_set_error)(a, -1, "%s", s->check_failure.c_str());
+      return -1;
+    }
+    *bytes = s->buffer.get();
+    return got;
+  }
+
+  bool failed(std::string* error) {
+    // libarchive's gzip reader fails on a cut trailer without a word: the
+    // check can say what is wrong.
+    if (check_failure.empty() && check && !libarchive_call(archive_error_string)(archive)) finish_check(&check_failure);
+    if (check_failure.empty()) return host::failed(archive, error);
+    *error = check_failure;
+    return false;
+  }
+
+  // After the last entry: the rest of the input, which libarchive had no
+  // need of, through the check, and the check's verdict.
+  bool finish_check(std::string* error) {
+    if (!check) return true;
+    for (;;) {
+      ssize_t got = read_more();
+      if (got < 0) {
+        *error = std::string("cannot read: ") + strerror(errno);
+        return false;
+      }
+      if (got == 0) return check->finish(error);
+      if (!check->take(buffer.get(), static_cast<size_t>(got), error)) return false;
+    }
+  }
+
+  // Whether the input is read here, through the check: a compressed stream
+  // the check knows, or a pipe, whose first bytes cannot be looked at
+  // without taking them. Other files keep libarchive's own reading, which
+  // seeks where the format allows.
+  bool read_here() {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    uint8_t first[3];
+    ssize_t got = at < 0 ? -1 : pread(fd, first, sizeof first, at);
+    return got > 0 && compressed_stream_check::knows(first, static_cast<size_t>(got));
   }
 };
 
@@ -80,9 +157,30 @@ bool foreign_reader::open(const std::string& path, std::string* error) {
   state_->archive = a;
   libarchive_call(archive_read_support_filter_all)(a);
   libarchive_call(archive_read_support_format_all)(a);
-  int opened = path == "-" ? libarchive_call(archive_read_open_fd)(a, 0, read_block)
-                            : libarchive_call(archive_read_open_filename)(a, path.c_str(), read_block);
-  return opened == ARCHIVE_OK || failed(a, error);
+  state& s = *state_;
+  if (path == "-") {
+    s.fd = 0;
+  } else {
+    // Where it cannot be opened, libarchive opens it below and says why.
+    s.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    s.own_fd = s.fd >= 0;
+  }
+  bool here = s.fd >= 0 && s.read_here();
+  if (!here && s.own_fd) {
+    ::close(s.fd);
+    s.own_fd = false;
+  }
+  int opened;
+  if (here) {
+    s.check = std::make_unique<compressed_stream_check>();
+    s.buffer = std::make_unique<uint8_t[]>(read_block);
+    opened = libarchive_call(archive_read_open)(a, &s, nullptr, &state::read_checked, nullptr);
+  } else if (path == "-") {
+    opened = libarchive_call(archive_read_open_fd)(a, 0, read_block);
+  } else {
+    opened = libarchive_call(archive_read_open_filename)(a, path.c_str(), read_block);
+  }
+  return opened == ARCHIVE_OK || s.failed(error);
 }
 
 int foreign_reader::next(foreign_entry* entry, std::string* error) {
@@ -90,10 +188,10 @@ int foreign_reader::next(foreign_entry* entry, std::string* error) {
   struct archive* a = state_->archive;
   struct archive_entry* header = nullptr;
   int result = libarchive_call(archive_read_next_header)(a, &header);
-  if (result == ARCHIVE_EOF) return 0;
+  if (result == ARCHIVE_EOF) return state_->finish_check(error) ? 0 : -1;
   // ARCHIVE_RETRY too: a damaged header, which bsdtar would skip.
   if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-    failed(a, error);
+    state_->failed(error);
     return -1;
   }
   const char* name = libarchive_call(archive_entry_pathname_utf8)(header);
@@ -129,7 +227,7 @@ int foreign_reader::next(foreign_entry* entry, std::string* error) {
 bool foreign_reader::read(void* out, size_t count, size_t* got, std::string* error) {
   utf8_names names;
   la_ssize_t read = libarchive_call(archive_read_data)(state_->archive, out, count);
-  if (read < 0) return failed(state_->archive, error);
+  if (read < 0) return state_->failed(error);
   *got = static_cast<size_t>(read);
   return true;
 }

@@ -18,7 +18,8 @@
 #define QUORVEX_LIBARCHIVE_CALLS(X)                                                                            \
   X(archive_error_string) X(archive_set_error)                                                                 \
   X(archive_read_new) X(archive_read_free) X(archive_read_support_filter_all) X(archive_read_support_format_all) \
-  X(archive_read_open_fd) X(archive_read_open_filename) X(archive_read_next_header) X(archive_read_data)        \
+  X(archive_read_open) X(archive_read_open_fd) X(archive_read_open_filename) X(archive_read_next_header)       \
+  X(archive_read_data)                                                                                         \
   X(archive_write_new) X(archive_write_free) X(archive_write_set_format_zip) X(archive_write_set_format_7zip)   \
   X(archive_write_set_format_pax) X(archive_write_add_filter_gzip) X(archive_write_add_filter_xz)              \
   X(archive_write_add_filter_zstd) X(archive_write_set_bytes_in_last_block) X(archive_write_open2)             \
@@ -40,8 +41,9 @@ enum call_index {
   call_count
 };
 
-// Loads the library and resolves every call once; true from then on. False
-// with `error` saying why (the library or one of its calls missing).
+// Loads the library and resolves every call once (host/posix/loaded_library.h);
+// true from then on. False with `error` saying why (the library or one of
+// its calls missing).
 bool load(std::string* error);
 
 // The resolved calls, by call_index; set by load().

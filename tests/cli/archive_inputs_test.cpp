@@ -57,6 +57,10 @@ TEST_F(ArchiveInputs, EachFormatPacksAsTheTreeOnDisk) {
   } const formats[] = {
       {"x.tar", "tar cf x.tar tree"},
       {"x.tar.gz", "tar czf x.tar.gz tree"},
+      // Two members, as concatenated .gz files are, and zeros after them,
+      // as a tape's last block leaves.
+      {"x2.tar.gz",
+       "tar cf x.tar tree && { head -c 5000 x.tar | gzip; tail -c +5001 x.tar | gzip; head -c 1000 /dev/zero; } > x2.tar.gz"},
       {"x.tar.bz2", "tar cjf x.tar.bz2 tree"},
       {"x.tar.xz", "tar cJf x.tar.xz tree"},
       {"x.tar.zst", "tar --zstd -cf x.tar.zst tree"},
@@ -172,8 +176,6 @@ TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
       // The first byte of the compressed data (after gzip's 10-byte header,
       // which holds no name when tar pipes to gzip) made 0xFF: a final block
       // of the reserved type, which inflate refuses whatever follows.
-      // Damage further in is not always seen: libarchive does not check
-      // gzip's CRC.
       {"a damaged archive",
        "head -c 10000 /dev/urandom > noise && tar czf whole.tgz noise && "
        "{ head -c 10 whole.tgz; printf '\\377'; tail -c +12 whole.tgz; } > x",
@@ -186,6 +188,87 @@ TEST_F(ArchiveInputs, WhatCannotBeStoredIsRefusedNamedAndLeavesNoOutput) {
     EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_TRUE(left_nothing()) << c.what;
+  }
+}
+
+// gzip's CRC-32, bit by bit, for the member made below.
+uint32_t crc32_of(const std::vector<uint8_t>& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint8_t b : bytes) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+// One gzip member holding `data` (under 64 KiB) as a single stored deflate
+// block: its bytes stand in the file as they are, 15 bytes in.
+std::vector<uint8_t> gzip_stored(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+  const uint16_t length = static_cast<uint16_t>(data.size());
+  for (uint8_t b : {uint8_t{1}, uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)}) {
+    out.push_back(b);
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  for (uint32_t word : {crc32_of(data), static_cast<uint32_t>(data.size())}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  return out;
+}
+
+// Damage that still decompresses, which only a stream's own checks tell:
+// libarchive's gzip and lz4 readers never compare the checksums, and its
+// tar reader stops reading at the end-of-archive blocks, before a bzip2
+// block's CRC is reached. Each is refused with what is wrong, from a file
+// and from a pipe, where it was once packed with the damage in it.
+TEST_F(ArchiveInputs, DamageOnlyTheStreamsOwnChecksSeeIsRefused) {
+  write_file(dir / "src/file.txt", "bytes");
+  shell("tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 -cf file.tar file.txt");
+  std::vector<uint8_t> member = gzip_stored(read_file(dir / "src/file.tar"));
+  ASSERT_EQ(member[15 + 512], 'b');  // the first byte of file.txt
+  write_file(dir / "src/sound.tgz", member);
+  member[15 + 512] = 'c';
+  write_file(dir / "src/stored.tgz", member);
+  member[15 + 512] = 'b';
+  member.resize(member.size() - 4);
+  write_file(dir / "src/cut.tgz", member);
+  // bzip2 makes the same stream of these bytes every time; this byte of its
+  // last block, changed, gives other digits in the file that still decode,
+  // and the tar that holds them reads to its end. Should the case fail with
+  // a message of libarchive's own, another byte near the end will show it
+  // again (a few in the last hundred do).
+  shell("seq 1 300000 > numbers && tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 "
+        "-cf - numbers | bzip2 > block.tbz");
+  std::vector<uint8_t> stream = read_file(dir / "src/block.tbz");
+  stream[stream.size() - 54] ^= 0x55;
+  write_file(dir / "src/block.tbz", stream);
+  // An lz4 frame's blocks carry no checksum by default, only the frame's
+  // content: a bit changed in a literal decodes to another digit.
+  shell("tar --format=ustar --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=644 -cf - numbers | "
+        "lz4 -q > frame.tlz4");
+  std::vector<uint8_t> frame = read_file(dir / "src/frame.tlz4");
+  frame[frame.size() - 1000] ^= 0x10;
+  write_file(dir / "src/frame.tlz4", frame);
+
+  ASSERT_EQ(pack("sound.exe", {"@src/sound.tgz"}).exit_code, 0) << "the member made here is sound";
+  struct {
+    const char* archive;
+    const char* says;
+  } const cases[] = {
+      {"stored.tgz", "the gzip data is damaged: incorrect data check"},
+      {"cut.tgz", "the gzip data ends before its stream does"},
+      {"block.tbz", "the bzip2 data is damaged"},
+      {"frame.tlz4", "the lz4 data is damaged: ERROR_contentChecksum_invalid"},
+  };
+  for (const auto& c : cases) {
+    for (bool piped : {false, true}) {
+      std::vector<uint8_t> bytes = read_file(dir / "src" / c.archive);
+      cli_result r = piped ? pack("x.exe", {"@-"}, std::string(bytes.begin(), bytes.end()))
+                           : pack("x.exe", {"@src/" + std::string(c.archive)});
+      EXPECT_EQ(r.exit_code, 1) << c.archive << (piped ? " piped" : "") << "\n" << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.archive << (piped ? " piped" : "") << "\n" << r.err;
+      EXPECT_FALSE(fs::exists(dir / "out/x.exe")) << c.archive;
+    }
   }
 }
 

@@ -24,8 +24,17 @@ fi
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 events="$work/events.jsonl"
+status=0
 timeout 300 "$root/scripts/run-under-wine" --session "$session" wine "$QUORVEX_WINDOWS_BUILD/e2e-driver.exe" \
   "$(winpath "$archive")" --cwd "$(winpath "$work/run")" --dest 展開先 --password 'パス2024' --answer yes \
-  --timeout-ms 120000 >"$events" 2>/dev/null || { cat "$events"; exit 1; }
+  --timeout-ms 120000 >"$events" 2>/dev/null || status=$?
+# The driver's verdict is its last line, as for the Wine cases
+# (tests/e2e/wine_run.cpp): a run it saw to its end counts whatever status
+# Wine's process gave after it.
+if [[ "$(tail -n 1 "$events")" != '{"event":"end"}' ]] || grep -q '"event":"error"' "$events"; then
+  cat "$events"
+  echo "the driver did not see the run to its end (status $status)" >&2
+  exit 1
+fi
 diff -r "$archive.tree" "$work/run/展開先"
 echo "extracted under Wine ($QUORVEX_STUB_LABEL): the page's tree"

@@ -1,7 +1,8 @@
 // Drives one run of a self-extracting file under Wine the way a user would:
 // reads its setup window, types the destination and passwords, presses
 // Extract, answers its questions, presses Cancel in the progress window when
-// told, and reports everything it sees as JSON lines (UTF-8) on stdout.
+// told, and reports everything it sees as JSON lines (UTF-8) on stdout,
+// the last one {"event":"end"} when it saw the run to its end.
 //
 //   e2e-driver.exe SFX [--cwd DIR] [--dest TEXT] [--password TEXT]...
 //                  [--answer yes|no|cancel]... [--browse PATH|=|!]...
@@ -597,8 +598,18 @@ int wmain(int argc, wchar_t** argv) {
     flow = start_flow(c.window, c.extract);
   }
 
+  // A program that ends from its Extract handler ends inside the flow's
+  // send: the driver lets that thread see the send fail and return, so that
+  // no thread of its own is still inside a call to the program when its
+  // process goes.
+  if (flow) {
+    WaitForSingleObject(flow, 10000);
+    CloseHandle(flow);
+  }
   DWORD code = 0;
   GetExitCodeProcess(program.hProcess, &code);
   emit(event_field("exit") + "," + field("code", static_cast<long long>(code)));
+  // The last line of every run that went to its end; see run_driver().
+  emit(event_field("end"));
   return 0;
 }
