@@ -9,6 +9,15 @@ namespace {
 
 bool convert(const char* from_code, const char* to_code, const char* in, int32_t length, byte_string* out) {
   text_clear(out);
+  // Code page 932 keeps the ASCII characters (0x5C and 0x7E included) where
+  // UTF-8 has them: an ASCII text is the same bytes in both, and a pack
+  // converts every name component of its tree.
+  int32_t ascii = 0;
+  while (ascii < length && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+  if (ascii == length) {
+    text_append(out, in, length);
+    return true;
+  }
   iconv_t cd = iconv_open(to_code, from_code);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   size_t in_left = static_cast<size_t>(length);

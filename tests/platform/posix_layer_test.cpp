@@ -2,6 +2,7 @@
 // results, file times.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -45,18 +46,34 @@ TEST(PosixPaths, BackslashesBecomeSlashesOnlyWhereTheyAreCharacters) {
   text_release(&out);
 }
 
-// Plain ASCII paths skip iconv; each of their characters must come out as
-// iconv makes it (0x5C and 0x7E too, which some Shift_JIS tables map to the
-// yen sign and the overline).
+// What iconv itself makes of `text`.
+std::string iconv_of(const char* from, const char* to, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char out[16] = {};
+  char* in_ptr = const_cast<char*>(text.data());
+  char* out_ptr = out;
+  size_t in_left = text.size(), out_left = sizeof out;
+  EXPECT_EQ(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), 0u);
+  iconv_close(cd);
+  return std::string(out, out_ptr);
+}
+
+// Plain ASCII texts and paths skip iconv; each of their characters must come
+// out as iconv makes it (0x5C and 0x7E too, which some Shift_JIS tables map
+// to the yen sign and the overline), both ways.
 TEST(PosixPaths, AsciiPathsComeOutAsIconvMakesThem) {
   byte_string fast = {}, converted = {};
   for (int c = 1; c < 0x80; ++c) {
     SCOPED_TRACE(c);
     const std::string name(1, static_cast<char>(c));
+    const std::string utf8 = iconv_of("CP932", "UTF-8", name);
     ASSERT_TRUE(utf8_path_from_archive((name + "\\x" + name).c_str(), &fast));
+    EXPECT_EQ(std::string(text_c_str(&fast)), c == '\\' ? "//x/" : utf8 + "/x" + utf8);
     ASSERT_TRUE(utf8_from_cp932(name.c_str(), 1, &converted));
-    const std::string one(text_c_str(&converted));
-    EXPECT_EQ(std::string(text_c_str(&fast)), c == '\\' ? "//x/" : one + "/x" + one);
+    EXPECT_EQ(std::string(text_c_str(&converted)), utf8);
+    ASSERT_TRUE(cp932_from_utf8(name.c_str(), 1, &converted));
+    EXPECT_EQ(std::string(text_c_str(&converted)), iconv_of("UTF-8", "CP932", name));
   }
   text_release(&fast);
   text_release(&converted);
