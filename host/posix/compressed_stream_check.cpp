@@ -200,6 +200,9 @@ struct compressed_stream_check::state {
       taken += step;
       if (step == 0 && !full) break;  // it needs more input
     } while (!ended && (taken < count || full));
+    // A decoder that takes none of the bytes before it and gives nothing is
+    // stuck on them: never waited on.
+    if (!ended && taken < count) return damaged("the decoder goes no further");
     *used = taken;
     if (ended) {
       end_decoder();
